@@ -1,0 +1,3 @@
+#!/usr/bin/env bash
+# CTest's emulator: runs one Windows program under Wine.
+exec wine "$@"
