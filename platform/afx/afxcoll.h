@@ -1,0 +1,3 @@
+#pragma once
+// CPtrArray, CStringArray, CPtrList, CStringList, CMapStringToPtr, ... (see afxcollections.h).
+#include "afx.h"
