@@ -1,0 +1,362 @@
+#include "messaging/Compressed.h"
+#include "messaging/Base64.h"
+#include "messaging/XMLElement.h"
+#include "messaging/XmlReader.h"
+#include <zlib.h>
+#include <emmintrin.h>
+#include <new>
+#include <string.h>
+
+namespace
+{
+
+// Copies a reason into the caller's buffer of capacity + 1 bytes, cut to fit.
+void SetReason(BYTE* buffer, int capacity, const char* reason)
+{
+    if (buffer == NULL || capacity < 0)
+        return;
+    size_t room = (size_t)capacity + 1;
+    size_t length = strlen(reason);
+    if (length >= room)
+        length = room - 1;
+    memcpy(buffer, reason, length);
+    buffer[length] = 0;
+}
+
+// "ul" exactly as written: decimal digits only, within the bound; -1 otherwise.
+int ParseLength(const CString& text)
+{
+    int length = text.GetLength();
+    if (length == 0)
+        return -1;
+    long long value = 0;
+    for (int i = 0; i < length; i++)
+    {
+        TCHAR c = text[i];
+        if (c < '0' || c > '9')
+            return -1;
+        value = value * 10 + (c - '0');
+        if (value > CCompressed::MaxUncompressedLength)
+            return -1;
+    }
+    return (int)value;
+}
+
+class CCompressedParseHandler : public CParseHandler
+{
+public:
+    virtual void OnAttributes(CXmlAttributes& attributes, void* object)
+    {
+        CCompressed* compressed = (CCompressed*)object;
+        compressed->m_uncompressedLength = attributes.Has(_T("ul")) ? ParseLength(attributes.GetValue(_T("ul"))) : -1;
+    }
+
+    virtual BOOL OnElement(const CString& name, CXmlReader* reader, void* object)
+    {
+        if (name.CompareNoCase(_T("c")) != 0)
+            return FALSE;
+        ((CCompressed*)object)->m_compressedText = reader->ReadElementText();
+        return TRUE;
+    }
+};
+
+// The conversions below run 16 characters at a time with SSE2 (always there on x86-64)
+// and fall back to one at a time for the rest and for blocks that need it.
+
+// The low 8 bits of each character.
+void LowBytes(BYTE* out, const WCHAR* in, int count)
+{
+    const __m128i low = _mm_set1_epi16(0x00FF);
+    int i = 0;
+    for (; i + 16 <= count; i += 16)
+    {
+        __m128i a = _mm_and_si128(_mm_loadu_si128((const __m128i*)(in + i)), low);
+        __m128i b = _mm_and_si128(_mm_loadu_si128((const __m128i*)(in + i + 8)), low);
+        _mm_storeu_si128((__m128i*)(out + i), _mm_packus_epi16(a, b));
+    }
+    for (; i < count; i++)
+        out[i] = (BYTE)in[i];
+}
+
+// ASCII characters as bytes; anything else becomes "?", which base64 skips.
+void AsciiBytes(char* out, const WCHAR* in, int count)
+{
+    int i = 0;
+    for (; i + 16 <= count; i += 16)
+    {
+        __m128i packed = _mm_packus_epi16(_mm_loadu_si128((const __m128i*)(in + i)),
+                                          _mm_loadu_si128((const __m128i*)(in + i + 8)));
+        if (_mm_movemask_epi8(packed) != 0)
+            break;
+        _mm_storeu_si128((__m128i*)(out + i), packed);
+    }
+    for (; i < count; i++)
+        out[i] = in[i] < 0x80 ? (char)in[i] : '?';
+}
+
+// Widens bytes while they are ASCII and not zero; returns how many were done.
+int WidenAscii(WCHAR* out, const BYTE* in, int count)
+{
+    const __m128i zero = _mm_setzero_si128();
+    int i = 0;
+    for (; i + 16 <= count; i += 16)
+    {
+        __m128i v = _mm_loadu_si128((const __m128i*)(in + i));
+        if (_mm_movemask_epi8(v) != 0 || _mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)) != 0)
+            break;
+        _mm_storeu_si128((__m128i*)(out + i), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128((__m128i*)(out + i + 8), _mm_unpackhi_epi8(v, zero));
+    }
+    return i;
+}
+
+// The ANSI code page as a table when it has one byte per character.
+class CAnsiTable
+{
+public:
+    CAnsiTable()
+    {
+        CPINFO info;
+        m_singleByte = GetCPInfo(CP_ACP, &info) && info.MaxCharSize == 1;
+        char bytes[256];
+        for (int i = 0; i < 256; i++)
+            bytes[i] = (char)i;
+        m_map[0] = 0;
+        if (m_singleByte && MultiByteToWideChar(CP_ACP, 0, bytes + 1, 255, m_map + 1, 255) != 255)
+            m_singleByte = FALSE;
+    }
+
+    static const CAnsiTable& Get()
+    {
+        static const CAnsiTable table;
+        return table;
+    }
+
+    BOOL m_singleByte;
+    WCHAR m_map[256];
+};
+
+// The text of bytes up to the first zero byte (at the latest at bytes[limit]), from the
+// ANSI code page.
+CString FromAnsi(const BYTE* bytes, int limit)
+{
+    CString text;
+    const CAnsiTable& table = CAnsiTable::Get();
+    if (table.m_singleByte)
+    {
+        LPTSTR p = text.GetBuffer(limit);
+        int i = 0;
+        while (i < limit && bytes[i] != 0)
+        {
+            i += WidenAscii(p + i, bytes + i, limit - i);
+            // A block with a zero or a byte above 0x7F, and the rest.
+            for (int end = i + 16; i < limit && i < end && bytes[i] != 0; i++)
+                p[i] = table.m_map[bytes[i]];
+        }
+        text.ReleaseBuffer(i);
+        return text;
+    }
+    int length = (int)strlen((const char*)bytes);
+    if (length == 0)
+        return text;
+    int chars = MultiByteToWideChar(CP_ACP, 0, (const char*)bytes, length, NULL, 0);
+    LPTSTR p = text.GetBuffer(chars);
+    MultiByteToWideChar(CP_ACP, 0, (const char*)bytes, length, p, chars);
+    text.ReleaseBuffer(chars);
+    return text;
+}
+
+[[noreturn]] void ThrowUnreadable(LPCTSTR reason)
+{
+    CString message;
+    message.Format(_T("Unreadable compressed value: %s"), reason);
+    throw new CParseException(message);
+}
+
+}
+
+BOOL CompressToBase64(const BYTE* bytes, int count, char** text, int* size)
+{
+    if (text != NULL)
+        *text = NULL;
+    if (count < 0 || (bytes == NULL && count > 0))
+        return FALSE;
+    uLong bound = compressBound((uLong)count);
+    Bytef* compressed = new (std::nothrow) Bytef[bound];
+    if (compressed == NULL)
+        return FALSE;
+    uLongf compressedLength = bound;
+    BOOL ok = FALSE;
+    if (compress(compressed, &compressedLength, bytes != NULL ? bytes : (const Bytef*)"", (uLong)count) == Z_OK)
+    {
+        int length = compressedLength <= (uLongf)0x7FFFFFFF ? Base64EncodedLength((int)compressedLength) : -1;
+        if (length >= 0)
+        {
+            if (size != NULL)
+                *size = length + 1;
+            if (text != NULL)
+            {
+                char* encoded = new (std::nothrow) char[length + 1];
+                if (encoded != NULL && TLBase64Encode(encoded, compressed, (int)compressedLength))
+                {
+                    *text = encoded;
+                    ok = TRUE;
+                }
+                else
+                    delete[] encoded;
+            }
+        }
+    }
+    delete[] compressed;
+    return ok;
+}
+
+namespace
+{
+
+// Decodes and uncompresses into buffer; NULL on success, else the reason.
+const char* Decompress(const char* text, BYTE* buffer, int capacity, int* length)
+{
+    if (text == NULL)
+        return "DecodeBase64 failed";
+    size_t textLength = strlen(text);
+    if (textLength > 0x7FFFFFFF)
+        return "DecodeBase64 failed";
+    // Never more bytes than characters: the text is as long as any buffer it decodes into.
+    int decodedLength = (int)textLength;
+    BYTE* decoded = new (std::nothrow) BYTE[decodedLength + 1];
+    if (decoded == NULL)
+        return "Not enough memory";
+    if (TLBase64Decode(decoded, &decodedLength, text, (int)textLength) != TLBase64Done)
+    {
+        delete[] decoded;
+        return "DecodeBase64 failed";
+    }
+    uLongf written = (uLongf)capacity;
+    int result = uncompress(buffer, &written, decoded, (uLong)decodedLength);
+    delete[] decoded;
+    switch (result)
+    {
+    case Z_OK:
+        buffer[written] = 0;
+        if (length != NULL)
+            *length = (int)written;
+        return NULL;
+    case Z_BUF_ERROR:
+        return "Dest. buf too small";
+    case Z_MEM_ERROR:
+        return "Not enough memory";
+    case Z_DATA_ERROR:
+        return "Corrupted data";
+    default:
+        return "Unknown error";
+    }
+}
+
+}
+
+BOOL DecompressFromBase64(const char* text, BYTE* buffer, int capacity, int* length)
+{
+    if (buffer == NULL || capacity < 0)
+        return FALSE;
+    const char* reason = Decompress(text, buffer, capacity, length);
+    if (reason == NULL)
+        return TRUE;
+    SetReason(buffer, capacity, reason);
+    return FALSE;
+}
+
+// ---------------------------------------------------------------------------------------
+
+IMPLEMENT_DYNAMIC(CCompressed, CObject)
+
+CXMLElement* CCompressed::ToXml(const CString& value)
+{
+    CCompressed compressed;
+    int length = value.GetLength();
+    BYTE* bytes = new BYTE[length + 1];
+    LowBytes(bytes, value, length);
+    bytes[length] = 0;
+    char* text = NULL;
+    int size = 0;
+    if (CompressToBase64(bytes, length + 1, &text, &size))
+    {
+        int textLength = (int)strlen(text);
+        LPTSTR p = compressed.m_compressedText.GetBuffer(textLength);
+        for (int i = WidenAscii(p, (const BYTE*)text, textLength); i < textLength; i++)
+            p[i] = (TCHAR)text[i];
+        compressed.m_compressedText.ReleaseBuffer(textLength);
+        compressed.m_uncompressedLength = length + 1;
+    }
+    else
+    {
+        compressed.m_compressedText = value;
+        compressed.m_uncompressedLength = 0;
+    }
+    delete[] text;
+    delete[] bytes;
+
+    CXMLElement* element = new CXMLElement(_T("compr"), TRUE);
+    element->AddAttributeInt(_T("ul"), compressed.m_uncompressedLength);
+    element->AddTextChild(_T("c"), compressed.m_compressedText);
+    return element;
+}
+
+CString CCompressed::FromXml(CXmlReader* reader)
+{
+    if (reader == NULL)
+        ThrowUnreadable(_T("no reader"));
+    CCompressed compressed;
+    compressed.m_uncompressedLength = -1;
+    CCompressedParseHandler handler;
+    reader->ReadElement(&handler, &compressed);
+
+    int expected = compressed.m_uncompressedLength;
+    if (expected < 0)
+        ThrowUnreadable(_T("missing or invalid \"ul\""));
+    if (expected == 0)
+        return compressed.m_compressedText;     // stored as it is
+
+    int textLength = compressed.m_compressedText.GetLength();
+    char* text = new (std::nothrow) char[textLength + 1];
+    BYTE* buffer = new (std::nothrow) BYTE[expected + 1];
+    if (text == NULL || buffer == NULL)
+    {
+        delete[] text;
+        delete[] buffer;
+        ThrowUnreadable(_T("Not enough memory"));
+    }
+    AsciiBytes(text, compressed.m_compressedText, textLength);
+    text[textLength] = 0;
+    int length = 0;
+    const char* failure = Decompress(text, buffer, expected, &length);
+    delete[] text;
+    CString reason;
+    if (failure != NULL)
+        reason = CString(failure);
+    else if (length != expected || buffer[expected - 1] != 0)
+        reason = _T("length does not match \"ul\"");
+    if (!reason.IsEmpty())
+    {
+        delete[] buffer;
+        ThrowUnreadable(reason);
+    }
+    CString value = FromAnsi(buffer, expected);
+    delete[] buffer;
+    return value;
+}
+
+BOOL CCompressed::FromXml(CXmlReader* reader, CString& value)
+{
+    value.Empty();
+    try
+    {
+        value = FromXml(reader);
+        return TRUE;
+    }
+    catch (CVKOException* e)
+    {
+        e->Delete();
+        return FALSE;
+    }
+}

@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+#include "messaging/Compressed.h"
+#include "messaging/Base64.h"
+#include "messaging/XMLElement.h"
+#include "messaging/XmlReader.h"
+#include <zlib.h>
+#include <string>
+#include <vector>
+#include <string.h>
+
+namespace
+{
+
+CString PackedXml(const CString& value)
+{
+    CXMLElement* element = CCompressed::ToXml(value);
+    CString xml;
+    element->ToXml(xml);
+    delete element;
+    return xml;
+}
+
+// Reads the first "compr" element of xml; "" when it reads, else the exception's class and text.
+std::wstring Unpack(LPCTSTR xml, CString& value)
+{
+    CXmlReader reader;
+    reader.Open(xml);
+    try
+    {
+        while (reader.Next() != CXmlReader::EventStartTag) {}
+        value = CCompressed::FromXml(&reader);
+        return L"";
+    }
+    catch (CVKOException* e)
+    {
+        std::wstring what = std::wstring((LPCTSTR)CString(e->GetRuntimeClass()->m_lpszClassName)) + L": " + (LPCTSTR)e->GetText();
+        e->Delete();
+        return what;
+    }
+}
+
+std::string CompressedBase64(const std::string& bytes)
+{
+    char* text = NULL;
+    int size = 0;
+    EXPECT_TRUE(CompressToBase64((const BYTE*)bytes.data(), (int)bytes.size(), &text, &size));
+    std::string result = text != NULL ? text : "";
+    EXPECT_EQ((int)result.size() + 1, size);
+    delete[] text;
+    return result;
+}
+
+CString Widen(const std::string& s)
+{
+    CString text;
+    for (char c : s)
+        text += (wchar_t)(unsigned char)c;
+    return text;
+}
+
+}
+
+TEST(Compressed, ElementHoldsLengthAndBase64OfTheStream)
+{
+    CXMLElement* element = CCompressed::ToXml(_T("hello"));
+    ASSERT_TRUE(element != NULL);
+    EXPECT_TRUE(element->IsOwnedByParent());
+    EXPECT_STREQ(L"compr", element->GetName());
+    ASSERT_EQ(1, element->GetAttributeCount());
+    EXPECT_STREQ(L"ul", element->GetAttributeName(0));
+    EXPECT_STREQ(L"6", element->GetAttributeValue(0));
+    ASSERT_EQ(1, element->GetChildCount());
+    EXPECT_STREQ(L"c", element->GetChild(0)->GetName());
+
+    // "c" is a zlib stream of the characters and a terminating zero.
+    CString c = element->GetChild(0)->GetText();
+    int n = 0;
+    BYTE* stream = Base64Decode(c, &n);
+    ASSERT_TRUE(stream != NULL);
+    BYTE plain[16];
+    uLongf plainLength = sizeof(plain);
+    ASSERT_EQ(Z_OK, uncompress(plain, &plainLength, stream, n));
+    EXPECT_EQ(6u, plainLength);
+    EXPECT_EQ(0, memcmp("hello", plain, 6));
+    delete[] stream;
+    delete element;
+}
+
+TEST(Compressed, ValuesSurviveTheRoundTrip)
+{
+    CString printable;
+    for (wchar_t c = 0x20; c <= 0x7E; c++)
+        printable += c;
+    CString large;
+    for (int i = 0; i < 20000; i++)
+        large.AppendFormat(_T("<pl n=\"%d\" w=\"%d.5\">line %d &amp; more</pl>"), i, i % 97, i);
+    std::vector<CString> values = { _T(""), _T("x"), _T("hello"), printable, large };
+    // Bytes above 0x7F come back through the ANSI code page; in 1252 these are the same letters.
+    if (GetACP() == 1252)
+        values.push_back(_T("caf\x00e9 \x00c6\x00d8\x00c5"));
+    for (const CString& value : values)
+    {
+        CString xml = PackedXml(value);
+        CString back = _T("not read");
+        EXPECT_EQ(L"", Unpack(xml, back)) << (LPCTSTR)xml.Left(80);
+        EXPECT_TRUE(back == value) << (LPCTSTR)value.Left(80);
+
+        CXmlReader reader;
+        reader.Open(xml);
+        reader.Next();
+        CString same;
+        EXPECT_TRUE(CCompressed::FromXml(&reader, same));
+        EXPECT_TRUE(same == value);
+    }
+    EXPECT_TRUE(PackedXml(_T("")).Find(_T("ul=\"1\"")) > 0);
+}
+
+TEST(Compressed, CharactersKeepTheirLow8BitsOnly)
+{
+    CString back;
+    EXPECT_EQ(L"", Unpack(PackedXml(_T("\x0141\x0142")), back));
+    EXPECT_STREQ(L"AB", back);
+}
+
+TEST(Compressed, LengthZeroHoldsTheValueItself)
+{
+    CString back;
+    EXPECT_EQ(L"", Unpack(_T("<compr ul=\"0\"><c>plain &amp; simple</c></compr>"), back));
+    EXPECT_STREQ(L"plain & simple", back);
+}
+
+TEST(Compressed, UnreadableValuesAreReportedNotReturned)
+{
+    const std::string hello("hello\0", 6);
+    const std::string good = CompressedBase64(hello);
+    const std::string truncatedStream = good.substr(0, 8);
+    const std::string noTerminator = CompressedBase64("hello");
+    const std::wstring unreadable = L"CParseException: Unreadable compressed value: ";
+    const std::wstring invalid = L"CParseException: Invalid token occured while parsing element ";
+
+    struct Case { CString xml; std::wstring expected; } cases[] = {
+        { _T("<compr ul=\"6\"><c>") + Widen(good) + _T("</c></compr>"), L"" },
+        { _T("<compr><c>") + Widen(good) + _T("</c></compr>"), unreadable + L"missing or invalid \"ul\"" },
+        { _T("<compr ul=\"\"><c>") + Widen(good) + _T("</c></compr>"), unreadable + L"missing or invalid \"ul\"" },
+        { _T("<compr ul=\"-6\"><c>") + Widen(good) + _T("</c></compr>"), unreadable + L"missing or invalid \"ul\"" },
+        { _T("<compr ul=\"6x\"><c>") + Widen(good) + _T("</c></compr>"), unreadable + L"missing or invalid \"ul\"" },
+        { _T("<compr ul=\"0x6\"><c>") + Widen(good) + _T("</c></compr>"), unreadable + L"missing or invalid \"ul\"" },
+        { _T("<compr ul=\"2147483647\"><c>") + Widen(good) + _T("</c></compr>"), unreadable + L"missing or invalid \"ul\"" },
+        { _T("<compr ul=\"99999999999999999999\"><c>") + Widen(good) + _T("</c></compr>"), unreadable + L"missing or invalid \"ul\"" },
+        { _T("<compr ul=\"16777217\"><c>") + Widen(good) + _T("</c></compr>"), unreadable + L"missing or invalid \"ul\"" },
+        { _T("<compr ul=\"16777216\"><c>") + Widen(good) + _T("</c></compr>"), unreadable + L"length does not match \"ul\"" },
+        { _T("<compr ul=\"7\"><c>") + Widen(good) + _T("</c></compr>"), unreadable + L"length does not match \"ul\"" },
+        { _T("<compr ul=\"5\"><c>") + Widen(good) + _T("</c></compr>"), unreadable + L"Dest. buf too small" },
+        { _T("<compr ul=\"1\"><c>") + Widen(good) + _T("</c></compr>"), unreadable + L"Dest. buf too small" },
+        { _T("<compr ul=\"5\"><c>") + Widen(noTerminator) + _T("</c></compr>"), unreadable + L"length does not match \"ul\"" },
+        { _T("<compr ul=\"6\"><c>aGVsbG8A</c></compr>"), unreadable + L"Corrupted data" },
+        { _T("<compr ul=\"6\"><c>") + Widen(truncatedStream) + _T("</c></compr>"), unreadable + L"Corrupted data" },
+        { _T("<compr ul=\"6\"><c>Zm9vY</c></compr>"), unreadable + L"DecodeBase64 failed" },
+        { _T("<compr ul=\"6\"><c></c></compr>"), unreadable + L"Corrupted data" },
+        { _T("<compr ul=\"6\"/>"), unreadable + L"Corrupted data" },
+        { _T("<compr ul=\"6\"><c>\x263a\x263a\x263a</c></compr>"), unreadable + L"Corrupted data" },
+        { _T("<compr ul=\"6\"><c>") + Widen(good), L"CIOException: Reading past EOF" },
+        { _T("<compr ul=\"6\"><c>") + Widen(good) + _T("</c>"), L"CParseException: Reached end of file while parsing element compr" },
+        { _T("<compr ul=\"6\"><c>") + Widen(good) + _T("&#0;</c></compr>"), invalid + L"c" },
+        { _T("<compr ul=\"6"), invalid + L"compr" },
+    };
+    for (const Case& c : cases)
+    {
+        CString value = _T("untouched");
+        std::wstring outcome = Unpack(c.xml, value);
+        EXPECT_EQ(c.expected, outcome) << (LPCTSTR)c.xml.Left(60);
+        if (!c.expected.empty())
+        {
+            EXPECT_STREQ(L"untouched", value);
+
+            CXmlReader reader;
+            reader.Open(c.xml);
+            reader.Next();
+            CString other = _T("untouched");
+            EXPECT_FALSE(CCompressed::FromXml(&reader, other));
+            EXPECT_TRUE(other.IsEmpty());
+        }
+    }
+}
+
+TEST(Compressed, DecompressionIsBoundedByTheCapacity)
+{
+    const std::string data = "0123456789";
+    const std::string text = CompressedBase64(data);
+
+    // Exactly the size: success and a zero right behind the data.
+    BYTE buffer[64];
+    memset(buffer, 0xEE, sizeof(buffer));
+    int length = -1;
+    EXPECT_TRUE(DecompressFromBase64(text.c_str(), buffer, 10, &length));
+    EXPECT_EQ(10, length);
+    EXPECT_EQ(0, memcmp(data.data(), buffer, 10));
+    EXPECT_EQ(0, buffer[10]);
+    EXPECT_EQ(0xEE, buffer[11]);
+
+    memset(buffer, 0xEE, sizeof(buffer));
+    EXPECT_FALSE(DecompressFromBase64(text.c_str(), buffer, 9));
+    EXPECT_STREQ("Dest. buf", (const char*)buffer);     // the reason as far as capacity + 1 allows
+    EXPECT_EQ(0xEE, buffer[10]);
+
+    const std::string big(100, 'b');
+    memset(buffer, 0xEE, sizeof(buffer));
+    EXPECT_FALSE(DecompressFromBase64(CompressedBase64(big).c_str(), buffer, 40));
+    EXPECT_STREQ("Dest. buf too small", (const char*)buffer);
+
+    // A reason never runs past capacity + 1 bytes.
+    for (int capacity = 0; capacity < 25; capacity++)
+    {
+        memset(buffer, 0xEE, sizeof(buffer));
+        EXPECT_FALSE(DecompressFromBase64("Zm9vY", buffer, capacity));
+        EXPECT_EQ(std::string("DecodeBase64 failed").substr(0, capacity), std::string((const char*)buffer));
+        for (int i = capacity + 1; i < (int)sizeof(buffer); i++)
+            ASSERT_EQ(0xEE, buffer[i]) << capacity;
+    }
+    EXPECT_FALSE(DecompressFromBase64(NULL, buffer, 10));
+    EXPECT_FALSE(DecompressFromBase64(text.c_str(), buffer, -1));
+}
+
+TEST(Compressed, CompressReportsTheSizeOfItsText)
+{
+    const std::string data(1000, 'a');
+    int size = 0;
+    EXPECT_FALSE(CompressToBase64((const BYTE*)data.data(), (int)data.size(), NULL, &size));
+    EXPECT_EQ((int)CompressedBase64(data).size() + 1, size);
+    EXPECT_EQ(0, (size - 1) % 4);
+
+    char* text = (char*)1;
+    EXPECT_FALSE(CompressToBase64((const BYTE*)data.data(), -1, &text, &size));
+    EXPECT_TRUE(text == NULL);
+}
