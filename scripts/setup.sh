@@ -9,7 +9,7 @@ CACHE=${TARVEL_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tarvelmobile}
 mkdir -p "$CACHE"
 
 PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine xvfb xauth cmake
-          googletest libz-mingw-w64-dev librsvg2-bin tango-icon-theme dpkg-dev python3 make)
+          googletest libz-mingw-w64-dev librsvg2-bin tango-icon-theme fonts-wine dpkg-dev python3 make)
 
 SUDO=
 if [ "$(id -u)" != 0 ]; then SUDO=sudo; fi

@@ -24,6 +24,12 @@ wine_env_start() {
         echo "wine: preparing the prefix $WINEPREFIX" >&2
         wineboot -i >/dev/null 2>&1 </dev/null || true
     fi
+    # Debian's Wine looks for its own fonts in a folder where they are not: give the prefix
+    # Tahoma, the device's font, by hand.
+    local f
+    for f in /usr/share/wine/fonts/tahoma*.ttf; do
+        [ -e "$f" ] && ln -sf "$f" "$WINEPREFIX/drive_c/windows/Fonts/$(basename "$f")"
+    done
     wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1 </dev/null || true
 }
 

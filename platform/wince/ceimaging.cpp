@@ -1,0 +1,91 @@
+#include "ceimaging.h"
+#include <objbase.h>
+#include <wincodec.h>
+#include <new>
+
+namespace
+{
+
+template<class T> class CComRelease
+{
+public:
+    CComRelease() : m_p(NULL) {}
+    ~CComRelease() { if (m_p) m_p->Release(); }
+    CComRelease(const CComRelease&) = delete;
+    CComRelease& operator=(const CComRelease&) = delete;
+    T** operator&() { return &m_p; }
+    T* operator->() const { return m_p; }
+    T* Get() const { return m_p; }
+private:
+    T* m_p;
+};
+
+BOOL EnsureCom()
+{
+    HRESULT hr = CoInitializeEx(NULL, COINIT_MULTITHREADED);
+    // A thread that already lives in a single-threaded apartment can still use the codecs.
+    return SUCCEEDED(hr) || hr == RPC_E_CHANGED_MODE;
+}
+
+}
+
+BOOL CeDecodeImage(const void* pData, DWORD cbData, CeDecodedImage& image)
+{
+    image.width = image.height = 0;
+    image.pixels.clear();
+    if (pData == NULL || cbData == 0 || !EnsureCom())
+        return FALSE;
+
+    CComRelease<IWICImagingFactory> factory;
+    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, NULL, CLSCTX_ALL, IID_IWICImagingFactory,
+                                (void**)&factory)))
+        return FALSE;
+    CComRelease<IWICStream> stream;
+    if (FAILED(factory->CreateStream(&stream))
+        || FAILED(stream->InitializeFromMemory((BYTE*)pData, cbData)))
+        return FALSE;
+    CComRelease<IWICBitmapDecoder> decoder;
+    if (FAILED(factory->CreateDecoderFromStream(stream.Get(), NULL, WICDecodeMetadataCacheOnDemand,
+                                                &decoder)))
+        return FALSE;
+    CComRelease<IWICBitmapFrameDecode> frame;
+    if (FAILED(decoder->GetFrame(0, &frame)))
+        return FALSE;
+    UINT width = 0, height = 0;
+    if (FAILED(frame->GetSize(&width, &height)) || width == 0 || height == 0
+        || width > CE_MAX_IMAGE_SIDE || height > CE_MAX_IMAGE_SIDE)
+        return FALSE;
+    CComRelease<IWICFormatConverter> converter;
+    if (FAILED(factory->CreateFormatConverter(&converter))
+        || FAILED(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGRA,
+                                        WICBitmapDitherTypeNone, NULL, 0.0,
+                                        WICBitmapPaletteTypeCustom)))
+        return FALSE;
+
+    try
+    {
+        image.pixels.resize((size_t)width * height);
+    }
+    catch (const std::bad_alloc&)
+    {
+        image.pixels.clear();
+        return FALSE;
+    }
+    UINT stride = width * 4;
+    if (FAILED(converter->CopyPixels(NULL, stride, stride * height, (BYTE*)image.pixels.data())))
+    {
+        image.pixels.clear();
+        return FALSE;
+    }
+    image.width = width;
+    image.height = height;
+    return TRUE;
+}
+
+HBITMAP SHLoadDIBitmap(LPCTSTR pszFileName)
+{
+    if (pszFileName == NULL || pszFileName[0] == 0)
+        return NULL;
+    return (HBITMAP)LoadImage(NULL, pszFileName, IMAGE_BITMAP, 0, 0,
+                              LR_LOADFROMFILE | LR_CREATEDIBSECTION);
+}
