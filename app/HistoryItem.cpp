@@ -1,0 +1,82 @@
+#include "app/HistoryItem.h"
+#include "app/PackageHeader.h"
+#include "app/UserData.h"
+#include "messaging/XMLElement.h"
+
+IMPLEMENT_DYNAMIC(CHistoryItem, CVKOObject)
+
+CHistoryItem::CHistoryItem()
+    : m_timestamp(0), m_itemCount(0), m_acked(0), m_failed(0)
+{
+}
+
+CHistoryItem::~CHistoryItem()
+{
+}
+
+CHistoryItem* CHistoryItem::CreateFromHeader(const CPackageHeader* header)
+{
+    CHistoryItem* item = new CHistoryItem();
+    if (header != NULL)
+    {
+        item->m_messageGuid = header->GetGuid();
+        item->m_eventName = header->GetEventName();
+        item->m_locationName = header->GetLocationName();
+        item->m_timestamp = header->GetTimestamp();
+        item->m_itemCount = header->GetLineCount();
+    }
+    return item;
+}
+
+CXMLElement* CHistoryItem::ToXml() const
+{
+    CXMLElement* element = new CXMLElement(_T("history_item"), TRUE);
+    element->AddAttribute(_T("message_guid"), m_messageGuid);
+    element->AddAttribute(_T("event_name"), m_eventName);
+    element->AddAttribute(_T("location_name"), m_locationName);
+    element->AddAttributeInt64(_T("timestamp"), m_timestamp);
+    element->AddAttributeInt(_T("item_count"), m_itemCount);
+    element->AddAttributeInt(_T("acked"), m_acked ? 1 : 0);
+    element->AddAttributeInt(_T("failed"), m_failed ? 1 : 0);
+    return element;
+}
+
+void CHistoryItem::ReadAttributes(LPCTSTR* attributes)
+{
+    for (int i = 0; attributes != NULL && attributes[i] != NULL && attributes[i + 1] != NULL; i += 2)
+    {
+        LPCTSTR name = attributes[i];
+        LPCTSTR value = attributes[i + 1];
+        if (lstrcmpi(name, _T("message_guid")) == 0)
+            m_messageGuid = value;
+        else if (lstrcmpi(name, _T("event_name")) == 0)
+            m_eventName = value;
+        else if (lstrcmpi(name, _T("location_name")) == 0)
+            m_locationName = value;
+        else if (lstrcmpi(name, _T("timestamp")) == 0)
+            m_timestamp = ReadDecimalInt64(value);
+        else if (lstrcmpi(name, _T("item_count")) == 0)
+            m_itemCount = ReadDecimalInt(value);
+        else if (lstrcmpi(name, _T("acked")) == 0)
+            m_acked = ReadDecimalFlag(value) ? 1 : 0;
+        else if (lstrcmpi(name, _T("failed")) == 0)
+            m_failed = ReadDecimalFlag(value) ? 1 : 0;
+    }
+}
+
+int __cdecl CHistoryItem::CompareNewestFirst(const void* first, const void* second)
+{
+    __int64 a = (*(CHistoryItem* const*)first)->m_timestamp;
+    __int64 b = (*(CHistoryItem* const*)second)->m_timestamp;
+    if (a > b)
+        return -1;
+    return a == b ? 0 : 1;
+}
+
+CXMLElement* HistoryToXml(const CPtrArray& items)
+{
+    CXMLElement* element = new CXMLElement(_T("history_items"));
+    for (INT_PTR i = 0; i < items.GetSize(); i++)
+        element->AddChild(((CHistoryItem*)items.GetAt(i))->ToXml());
+    return element;
+}

@@ -1,0 +1,130 @@
+#include "messaging/FileElement.h"
+#include "messaging/Base64.h"
+#include "messaging/Compressed.h"
+#include "messaging/XMLElement.h"
+#include <new>
+#include <string.h>
+
+namespace
+{
+
+// The whole file with a zero byte behind it; NULL when it cannot be opened or read.
+BYTE* ReadWholeFile(LPCTSTR path, int& size)
+{
+    size = 0;
+    HANDLE file = CreateFile(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
+                             FILE_FLAG_SEQUENTIAL_SCAN, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return NULL;
+    BYTE* bytes = NULL;
+    LARGE_INTEGER length;
+    if (GetFileSizeEx(file, &length) && length.QuadPart >= 0 && length.QuadPart <= CFileElement::MaxFileSize)
+    {
+        int total = (int)length.QuadPart;
+        bytes = new (std::nothrow) BYTE[total + 1];
+        int done = 0;
+        while (bytes != NULL && done < total)
+        {
+            DWORD read = 0;
+            if (!ReadFile(file, bytes + done, (DWORD)(total - done), &read, NULL) || read == 0)
+            {
+                // A file that shrank or failed under us is not embedded half.
+                delete[] bytes;
+                bytes = NULL;
+                break;
+            }
+            done += (int)read;
+        }
+        if (bytes != NULL)
+        {
+            bytes[total] = 0;
+            size = total;
+        }
+    }
+    CloseHandle(file);
+    return bytes;
+}
+
+CString AsciiToString(const char* text)
+{
+    CString result;
+    int length = (int)strlen(text);
+    LPTSTR p = result.GetBuffer(length);
+    for (int i = 0; i < length; i++)
+        p[i] = (TCHAR)(unsigned char)text[i];
+    result.ReleaseBuffer(length);
+    return result;
+}
+
+} // namespace
+
+CFileElement::CFileElement(LPCTSTR path)
+    : m_path(path ? path : _T("")), m_mode(ModeBase64)
+{
+}
+
+CFileElement::~CFileElement()
+{
+}
+
+CString CFileElement::GetExtension(LPCTSTR path)
+{
+    CString text(path ? path : _T(""));
+    int nameStart = 0;
+    for (int i = text.GetLength() - 1; i >= 0; i--)
+    {
+        if (text[i] == _T('\\') || text[i] == _T('/'))
+        {
+            nameStart = i + 1;
+            break;
+        }
+    }
+    int dot = text.ReverseFind(_T('.'));
+    if (dot < nameStart)
+        return CString();
+    return text.Mid(dot + 1);
+}
+
+BOOL CFileElement::Write(CXMLElement* element) const
+{
+    if (element == NULL || m_elementName.IsEmpty())
+        return FALSE;
+
+    int size = 0;
+    BYTE* bytes = ReadWholeFile(m_path, size);
+    if (bytes == NULL)
+        return FALSE;
+
+    char* encoded = NULL;
+    if (m_mode == ModeCompressed)
+    {
+        int encodedSize = 0;
+        if (!CompressToBase64(bytes, size, &encoded, &encodedSize))
+            encoded = NULL;
+    }
+    else
+    {
+        int length = Base64EncodedLength(size);
+        encoded = length >= 0 ? new (std::nothrow) char[length + 1] : NULL;
+        if (encoded != NULL && !TLBase64Encode(encoded, length + 1, bytes, size))
+        {
+            delete[] encoded;
+            encoded = NULL;
+        }
+    }
+    delete[] bytes;
+    if (encoded == NULL)
+        return FALSE;
+
+    CString data = AsciiToString(encoded);
+    delete[] encoded;
+
+    element->SetName(m_elementName);
+    if (!m_dataAttribute.IsEmpty())
+        element->AddAttribute(m_dataAttribute, data);
+    else
+        element->SetText(data);
+    if (!m_extensionAttribute.IsEmpty())
+        element->AddAttribute(m_extensionAttribute, GetExtension(m_path));
+    return TRUE;
+}
