@@ -27,3 +27,8 @@
 #define IDS_INFORMATION         50103
 #define IDS_WARNING             50104
 #define IDS_ERROR               50105
+
+// The server's refusals at log-on.
+#define IDS_LOGON_INVALID       50110
+#define IDS_LOGON_NO_ACCESS     50111
+#define IDS_LOGON_ERROR         50112
