@@ -60,6 +60,7 @@ import html
 import os
 import random
 import re
+import select
 import socket
 import sys
 import threading
@@ -346,7 +347,9 @@ class Session:
         if logged_on:
             reply += self.after_logon
         if self.answer_delay > 0:
-            time.sleep(self.answer_delay / 1000.0)
+            rest, still_open = self.linger(client, rest, self.answer_delay)
+            if not still_open:
+                return
         if not client.silent:
             self.send(client, reply)
         if not logged_on:
@@ -405,6 +408,24 @@ class Session:
         tail = stream[client.scan:]
         start = tail.rfind(b"<")
         client.scan += start if start >= 0 and b">" not in tail[start:] else len(tail)
+
+    def linger(self, client, data, ms):
+        """Waits ms before the answer, taking what the client sends meanwhile; FALSE when
+        the client has closed its connection in that time."""
+        deadline = time.monotonic() + ms / 1000.0
+        while True:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return data, True
+            try:
+                readable, _, _ = select.select([client.sock], [], [], left)
+            except (OSError, ValueError):
+                return data, False
+            if readable:
+                chunk = self.recv(client)
+                if not chunk:
+                    return data, False
+                data += chunk
 
     @staticmethod
     def recv(client):
