@@ -18,19 +18,22 @@ wine_env_start() {
         for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
     fi
     mkdir -p "$WINEPREFIX"
-    wineserver -p >"$BUILD/wineserver.log" 2>&1 </dev/null &
-    WINESERVER_STARTED=1
     if [ ! -f "$WINEPREFIX/system.reg" ] || [ ! -d "$WINEPREFIX/drive_c/windows" ]; then
         echo "wine: preparing the prefix $WINEPREFIX" >&2
         wineboot -i >/dev/null 2>&1 </dev/null || true
+        wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1 </dev/null || true
+        # The registry reaches the prefix's files only when its server ends, and tests that
+        # run in copies of the prefix read those files.
+        wineserver -w
     fi
     # Debian's Wine looks for its own fonts in a folder where they are not: give the prefix
     # Tahoma, the device's font, by hand.
     local f
     for f in /usr/share/wine/fonts/tahoma*.ttf; do
-        [ -e "$f" ] && ln -sf "$f" "$WINEPREFIX/drive_c/windows/Fonts/$(basename "$f")"
+        if [ -e "$f" ]; then ln -sf "$f" "$WINEPREFIX/drive_c/windows/Fonts/$(basename "$f")"; fi
     done
-    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1 </dev/null || true
+    wineserver -p >"$BUILD/wineserver.log" 2>&1 </dev/null &
+    WINESERVER_STARTED=1
 }
 
 wine_env_stop() {
