@@ -278,23 +278,27 @@ TEST_F(ScannerTest, OpticonH2ReadsTheCodeOfEachReadEvent)
 
     // A read event of another kind reads nothing and clears nothing.
     before = CallIndex();
+    int statusReads = CallCount("BCRGetLastReadEventStatus");
     InjectBcr("IGNORED", 1);
-    ASSERT_TRUE(WaitForCall("BCRGetLastReadEventStatus", 3));
+    ASSERT_TRUE(WaitForCall("BCRGetLastReadEventStatus", statusReads + 1));
     PumpFor(300);
     EXPECT_EQ(std::vector<std::string>({ "BCRGetLastReadEventStatus" }), CallNames(before));
     EXPECT_EQ(2u, listener.Scans().size());
 
     // A read that fails, or returns nothing, is aborted and the buffer cleared.
+    // Counted from here: the start steps clear the buffer too.
     before = CallIndex();
+    int clears = CallCount("BCRClearBuffer");
     strcpy(Channel()->failCall, "BCRGetBarcode");
     InjectBcr("FAILS");
-    ASSERT_TRUE(WaitForCall("BCRClearBuffer", 3));
+    ASSERT_TRUE(WaitForCall("BCRClearBuffer", clears + 1));
     EXPECT_EQ(std::vector<std::string>({ "BCRGetLastReadEventStatus", "BCRGetBarcode", "BCRAbortScan",
                                          "BCRClearBuffer" }), CallNames(before));
     Channel()->failCall[0] = 0;
     Channel()->reportedLength = 0;
+    int aborts = CallCount("BCRAbortScan");
     InjectBcr("EMPTY");
-    ASSERT_TRUE(WaitForCall("BCRAbortScan", 2));
+    ASSERT_TRUE(WaitForCall("BCRAbortScan", aborts + 1));
     PumpFor(200);
     EXPECT_EQ(2u, listener.Scans().size());
 
