@@ -34,6 +34,9 @@ wine_env_start() {
     done
     wineserver -p >"$BUILD/wineserver.log" 2>&1 </dev/null &
     WINESERVER_STARTED=1
+    # The prefix's services start with the first program and keep its output open: start
+    # them here, so that no test's output stays open after the test has ended.
+    wine cmd.exe /c exit >/dev/null 2>&1 </dev/null || true
 }
 
 wine_env_stop() {
