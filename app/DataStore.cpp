@@ -317,7 +317,7 @@ void CDataStore::AddHistoryItem(CHistoryItem* pItem)
 void CDataStore::RemoveHistoryItem(LPCTSTR pszGuid)
 {
     CSingleLock lock(&m_lock, TRUE);
-    CString guid = pszGuid != NULL ? pszGuid : _T("");
+    LPCTSTR guid = pszGuid != NULL ? pszGuid : _T("");
     void* pFound = NULL;
     if (!m_historyIndex.Lookup(guid, pFound))
         return;
@@ -413,13 +413,23 @@ BOOL CDataStore::SaveHistory()
     if (m_history.GetSize() == 0)
         return RemoveFileIfPresent(GetFilePath(HistoryFileName(), FALSE));
     CString path = GetFilePath(HistoryFileName());
-    CXMLElement* pHistory = HistoryToXml(m_history);
-    CString text = pHistory->GetXml();
-    delete pHistory;
     CXMLFileWriter writer(path);
     if (!writer.Open())
         return FALSE;
-    if (!writer.WriteRaw(text))
+    // The list element holds nothing but its items. They go out one at a time through one
+    // buffer: the whole list as a single text would be megabytes.
+    CXMLElement* pHistory = HistoryToXml(m_history);
+    BOOL bOk = writer.StartElement(pHistory->GetName());
+    CString text;
+    for (int i = 0; bOk && i < pHistory->GetChildCount(); i++)
+    {
+        text.Empty();
+        pHistory->GetChild(i)->ToXml(text);
+        bOk = writer.WriteRaw(text);
+    }
+    bOk = bOk && writer.EndElement();
+    delete pHistory;
+    if (!bOk)
     {
         writer.Abort();
         return FALSE;

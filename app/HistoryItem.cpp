@@ -5,6 +5,33 @@
 
 IMPLEMENT_DYNAMIC(CHistoryItem, CVKOObject)
 
+namespace
+{
+
+WCHAR FoldAscii(WCHAR c)
+{
+    return c >= L'a' && c <= L'z' ? (WCHAR)(c - L'a' + L'A') : c;
+}
+
+// Compared without regard to case, ordinally. The names expected are ASCII, so while the
+// name read is ASCII too a folded comparison gives the same answer without a system call
+// for each of the thousands of attributes in a file.
+BOOL NameIs(LPCTSTR pszName, LPCTSTR pszExpected)
+{
+    for (int i = 0;; i++)
+    {
+        WCHAR c = pszName[i];
+        if (c >= 0x80)
+            return CompareStringOrdinal(pszName, -1, pszExpected, -1, TRUE) == CSTR_EQUAL;
+        if (FoldAscii(c) != FoldAscii(pszExpected[i]))
+            return FALSE;
+        if (c == 0)
+            return TRUE;
+    }
+}
+
+} // namespace
+
 CHistoryItem::CHistoryItem()
     : m_timestamp(0), m_itemCount(0), m_acked(0), m_failed(0)
 {
@@ -47,19 +74,19 @@ void CHistoryItem::ReadAttributes(LPCTSTR* attributes)
     {
         LPCTSTR name = attributes[i];
         LPCTSTR value = attributes[i + 1];
-        if (lstrcmpi(name, _T("message_guid")) == 0)
+        if (NameIs(name, _T("message_guid")))
             m_messageGuid = value;
-        else if (lstrcmpi(name, _T("event_name")) == 0)
+        else if (NameIs(name, _T("event_name")))
             m_eventName = value;
-        else if (lstrcmpi(name, _T("location_name")) == 0)
+        else if (NameIs(name, _T("location_name")))
             m_locationName = value;
-        else if (lstrcmpi(name, _T("timestamp")) == 0)
+        else if (NameIs(name, _T("timestamp")))
             m_timestamp = ReadDecimalInt64(value);
-        else if (lstrcmpi(name, _T("item_count")) == 0)
+        else if (NameIs(name, _T("item_count")))
             m_itemCount = ReadDecimalInt(value);
-        else if (lstrcmpi(name, _T("acked")) == 0)
+        else if (NameIs(name, _T("acked")))
             m_acked = ReadDecimalFlag(value) ? 1 : 0;
-        else if (lstrcmpi(name, _T("failed")) == 0)
+        else if (NameIs(name, _T("failed")))
             m_failed = ReadDecimalFlag(value) ? 1 : 0;
     }
 }

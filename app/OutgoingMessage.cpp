@@ -26,7 +26,17 @@ namespace
 class CSystemQueueClock : public CQueueClock
 {
 public:
-    virtual __int64 GetNow() { return (__int64)_time64(NULL); }
+    // Seconds since 1970 UTC, as _time64 counts them. The C library's call is many times
+    // slower, and loading the history asks the clock once for every entry.
+    virtual __int64 GetNow()
+    {
+        FILETIME now;
+        GetSystemTimeAsFileTime(&now);
+        ULARGE_INTEGER ticks;
+        ticks.LowPart = now.dwLowDateTime;
+        ticks.HighPart = now.dwHighDateTime;
+        return (__int64)((ticks.QuadPart - 116444736000000000ULL) / 10000000ULL);
+    }
     virtual BOOL Wait(DWORD milliseconds, HANDLE stopEvent)
     {
         if (stopEvent == NULL)

@@ -1,4 +1,5 @@
 #include "messaging/Base64.h"
+#include <algorithm>
 #include <new>
 #include <string.h>
 #include <limits.h>
@@ -162,9 +163,17 @@ CString Base64Encode(const BYTE* bytes, int count)
     int length = Base64EncodedLength(count);
     if (length <= 0 || bytes == NULL)
         return text;
-    LPTSTR p = text.GetBuffer(length);
-    EncodeInto(p, bytes, count);
-    text.ReleaseBuffer(length);
+    // Through a small buffer, a whole number of groups at a time: sizing the string first
+    // would fill it once for nothing, at a cost close to the encoding's own.
+    text.Preallocate(length);
+    const int ChunkBytes = 768;
+    WCHAR chunk[ChunkBytes / 3 * 4 + 1];
+    for (int i = 0; i < count; i += ChunkBytes)
+    {
+        int n = std::min(ChunkBytes, count - i);
+        EncodeInto(chunk, bytes + i, n);
+        text.Append(chunk, Base64EncodedLength(n));
+    }
     return text;
 }
 

@@ -4,7 +4,9 @@
 #include "messaging/XmlReader.h"
 #include <zlib.h>
 #include <emmintrin.h>
+#include <algorithm>
 #include <new>
+#include <utility>
 #include <string.h>
 
 namespace
@@ -137,40 +139,77 @@ public:
 };
 
 // The text of bytes up to the first zero byte (at the latest at bytes[limit]), from the
-// ANSI code page.
-CString FromAnsi(const BYTE* bytes, int limit)
+// ANSI code page, into text, whose storage is reused. Characters go in through a small
+// buffer: sizing the string first would fill it once for nothing, at a cost close to the
+// conversion's own.
+void FromAnsi(const BYTE* bytes, int limit, CString& text)
 {
-    CString text;
+    text.Empty();
     const CAnsiTable& table = CAnsiTable::Get();
     if (table.m_singleByte)
     {
-        LPTSTR p = text.GetBuffer(limit);
+        text.Preallocate(limit);
+        const int ChunkSize = 1024;
+        WCHAR chunk[ChunkSize];
         int i = 0;
         while (i < limit && bytes[i] != 0)
         {
-            i += WidenAscii(p + i, bytes + i, limit - i);
-            // A block with a zero or a byte above 0x7F, and the rest.
-            for (int end = i + 16; i < limit && i < end && bytes[i] != 0; i++)
-                p[i] = table.m_map[bytes[i]];
+            int end = std::min(limit, i + ChunkSize);
+            int n = 0;
+            while (i < end && bytes[i] != 0)
+            {
+                int done = WidenAscii(chunk + n, bytes + i, end - i);
+                n += done;
+                i += done;
+                // A block with a zero or a byte above 0x7F, and the rest.
+                for (int stop = i + 16; i < end && i < stop && bytes[i] != 0; i++)
+                    chunk[n++] = table.m_map[bytes[i]];
+            }
+            text.Append(chunk, n);
         }
-        text.ReleaseBuffer(i);
-        return text;
+        return;
     }
     int length = (int)strlen((const char*)bytes);
     if (length == 0)
-        return text;
+        return;
     int chars = MultiByteToWideChar(CP_ACP, 0, (const char*)bytes, length, NULL, 0);
     LPTSTR p = text.GetBuffer(chars);
     MultiByteToWideChar(CP_ACP, 0, (const char*)bytes, length, p, chars);
     text.ReleaseBuffer(chars);
-    return text;
 }
+
+// An owned element that takes over its text instead of copying it: the encoded text of a
+// large value is the largest string of the round trip.
+class CMovedTextElement : public CXMLElement
+{
+public:
+    CMovedTextElement(LPCTSTR name, CString& text) : CXMLElement(name, TRUE) { m_text = std::move(text); }
+};
 
 [[noreturn]] void ThrowUnreadable(LPCTSTR reason)
 {
     CString message;
     message.Format(_T("Unreadable compressed value: %s"), reason);
     throw new CParseException(message);
+}
+
+// The zlib stream of count bytes at the default level, as a new buffer (delete[]) of
+// length bytes; NULL when memory runs out, compression fails or the stream is too long.
+Bytef* Deflate(const BYTE* bytes, int count, int* length)
+{
+    uLong bound = compressBound((uLong)count);
+    Bytef* compressed = new (std::nothrow) Bytef[bound];
+    if (compressed == NULL)
+        return NULL;
+    uLongf compressedLength = bound;
+    if (compress(compressed, &compressedLength, bytes, (uLong)count) != Z_OK
+        || compressedLength > (uLongf)0x7FFFFFFF)
+    {
+        delete[] compressed;
+        return NULL;
+    }
+    *length = (int)compressedLength;
+    return compressed;
 }
 
 }
@@ -181,30 +220,26 @@ BOOL CompressToBase64(const BYTE* bytes, int count, char** text, int* size)
         *text = NULL;
     if (count < 0 || (bytes == NULL && count > 0))
         return FALSE;
-    uLong bound = compressBound((uLong)count);
-    Bytef* compressed = new (std::nothrow) Bytef[bound];
+    int compressedLength = 0;
+    Bytef* compressed = Deflate(bytes != NULL ? bytes : (const BYTE*)"", count, &compressedLength);
     if (compressed == NULL)
         return FALSE;
-    uLongf compressedLength = bound;
     BOOL ok = FALSE;
-    if (compress(compressed, &compressedLength, bytes != NULL ? bytes : (const Bytef*)"", (uLong)count) == Z_OK)
+    int length = Base64EncodedLength(compressedLength);
+    if (length >= 0)
     {
-        int length = compressedLength <= (uLongf)0x7FFFFFFF ? Base64EncodedLength((int)compressedLength) : -1;
-        if (length >= 0)
+        if (size != NULL)
+            *size = length + 1;
+        if (text != NULL)
         {
-            if (size != NULL)
-                *size = length + 1;
-            if (text != NULL)
+            char* encoded = new (std::nothrow) char[length + 1];
+            if (encoded != NULL && TLBase64Encode(encoded, compressed, compressedLength))
             {
-                char* encoded = new (std::nothrow) char[length + 1];
-                if (encoded != NULL && TLBase64Encode(encoded, compressed, (int)compressedLength))
-                {
-                    *text = encoded;
-                    ok = TRUE;
-                }
-                else
-                    delete[] encoded;
+                *text = encoded;
+                ok = TRUE;
             }
+            else
+                delete[] encoded;
         }
     }
     delete[] compressed;
@@ -277,15 +312,12 @@ CXMLElement* CCompressed::ToXml(const CString& value)
     BYTE* bytes = new BYTE[length + 1];
     LowBytes(bytes, value, length);
     bytes[length] = 0;
-    char* text = NULL;
-    int size = 0;
-    if (CompressToBase64(bytes, length + 1, &text, &size))
+    int packedLength = 0;
+    Bytef* packed = Deflate(bytes, length + 1, &packedLength);
+    // Encoded straight into the wide text that the element carries.
+    if (packed != NULL && Base64EncodedLength(packedLength) >= 0)
     {
-        int textLength = (int)strlen(text);
-        LPTSTR p = compressed.m_compressedText.GetBuffer(textLength);
-        for (int i = WidenAscii(p, (const BYTE*)text, textLength); i < textLength; i++)
-            p[i] = (TCHAR)text[i];
-        compressed.m_compressedText.ReleaseBuffer(textLength);
+        compressed.m_compressedText = Base64Encode(packed, packedLength);
         compressed.m_uncompressedLength = length + 1;
     }
     else
@@ -293,16 +325,24 @@ CXMLElement* CCompressed::ToXml(const CString& value)
         compressed.m_compressedText = value;
         compressed.m_uncompressedLength = 0;
     }
-    delete[] text;
+    delete[] packed;
     delete[] bytes;
 
     CXMLElement* element = new CXMLElement(_T("compr"), TRUE);
     element->AddAttributeInt(_T("ul"), compressed.m_uncompressedLength);
-    element->AddTextChild(_T("c"), compressed.m_compressedText);
+    if (compressed.m_uncompressedLength > 0)
+        element->AddChild(new CMovedTextElement(_T("c"), compressed.m_compressedText));
+    else
+        element->AddTextChild(_T("c"), compressed.m_compressedText);
     return element;
 }
 
-CString CCompressed::FromXml(CXmlReader* reader)
+namespace
+{
+
+// Reads the "compr" element the reader stands at into value, as FromXml describes, reusing
+// value's storage: a caller that reads many values keeps one buffer warm.
+void ReadValue(CXmlReader* reader, CString& value)
 {
     if (reader == NULL)
         ThrowUnreadable(_T("no reader"));
@@ -315,7 +355,10 @@ CString CCompressed::FromXml(CXmlReader* reader)
     if (expected < 0)
         ThrowUnreadable(_T("missing or invalid \"ul\""));
     if (expected == 0)
-        return compressed.m_compressedText;     // stored as it is
+    {
+        value = std::move(compressed.m_compressedText);     // stored as it is
+        return;
+    }
 
     int textLength = compressed.m_compressedText.GetLength();
     char* text = new (std::nothrow) char[textLength + 1];
@@ -341,8 +384,16 @@ CString CCompressed::FromXml(CXmlReader* reader)
         delete[] buffer;
         ThrowUnreadable(reason);
     }
-    CString value = FromAnsi(buffer, expected);
+    FromAnsi(buffer, expected, value);
     delete[] buffer;
+}
+
+}
+
+CString CCompressed::FromXml(CXmlReader* reader)
+{
+    CString value;
+    ReadValue(reader, value);
     return value;
 }
 
@@ -351,12 +402,13 @@ BOOL CCompressed::FromXml(CXmlReader* reader, CString& value)
     value.Empty();
     try
     {
-        value = FromXml(reader);
+        ReadValue(reader, value);
         return TRUE;
     }
     catch (CVKOException* e)
     {
         e->Delete();
+        value.Empty();
         return FALSE;
     }
 }

@@ -1,6 +1,7 @@
 #include "messaging/XMLElement.h"
 #include "messaging/XMLChars.h"
 #include <stdio.h>
+#include <utility>
 
 namespace
 {
@@ -42,6 +43,13 @@ const WCHAR* TextEntity(WCHAR c)
     }
 }
 
+// A character that is written as it is whichever entities apply: no entity names it and
+// XML carries it. Everything else takes the careful path below.
+inline BOOL IsPlain(WCHAR c)
+{
+    return c >= 0x20 && c < 0xD800 && c != L'<' && c != L'>' && c != L'&' && c != L'"';
+}
+
 // Copies text, replacing what entity() names and dropping characters that XML cannot carry.
 void AppendEscaped(CString& output, const CString& value, const WCHAR* (*entity)(WCHAR))
 {
@@ -51,6 +59,10 @@ void AppendEscaped(CString& output, const CString& value, const WCHAR* (*entity)
     int i = 0;
     while (i < length)
     {
+        while (i < length && IsPlain(text[i]))
+            i++;
+        if (i == length)
+            break;
         const WCHAR* replacement = entity ? entity(text[i]) : NULL;
         unsigned int code = 1;
         int units = replacement ? 1 : DecodeXmlChar(text, length, i, code);
@@ -64,6 +76,15 @@ void AppendEscaped(CString& output, const CString& value, const WCHAR* (*entity)
         i += units;
     }
     AppendRun(output, text + runStart, length - runStart);
+}
+
+// Appends a name and its value, moved into place: copying them in would allocate each twice.
+void AddPair(CStringArray& attributes, CString name, CString value)
+{
+    INT_PTR count = attributes.GetSize();
+    attributes.SetSize(count + 2);
+    attributes[count] = std::move(name);
+    attributes[count + 1] = std::move(value);
 }
 
 CString Int64ToText(__int64 value)
@@ -119,20 +140,17 @@ void CXMLElement::AddAttribute(LPCTSTR name, LPCTSTR value)
 {
     if (value == NULL || value[0] == 0)
         return;
-    m_attributes.Add(name ? name : _T(""));
-    m_attributes.Add(value);
+    AddPair(m_attributes, name ? name : _T(""), value);
 }
 
 void CXMLElement::AddAttributeInt(LPCTSTR name, int value)
 {
-    m_attributes.Add(name ? name : _T(""));
-    m_attributes.Add(Int64ToText(value));
+    AddPair(m_attributes, name ? name : _T(""), Int64ToText(value));
 }
 
 void CXMLElement::AddAttributeInt64(LPCTSTR name, __int64 value)
 {
-    m_attributes.Add(name ? name : _T(""));
-    m_attributes.Add(Int64ToText(value));
+    AddPair(m_attributes, name ? name : _T(""), Int64ToText(value));
 }
 
 void CXMLElement::AddAttributeDouble(LPCTSTR name, double value)

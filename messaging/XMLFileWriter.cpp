@@ -3,6 +3,17 @@
 #include <stdio.h>
 #include <string.h>
 
+namespace
+{
+
+// A unit that DecodeXmlChar keeps as itself and that fits in one byte.
+inline BOOL IsOwnByte(unsigned int c)
+{
+    return c < 0x100 && (c >= 0x20 || c == 0x09 || c == 0x0A || c == 0x0D);
+}
+
+}
+
 BOOL CStringStack::Push(LPCTSTR text)
 {
     if (m_top + 1 >= Capacity)
@@ -169,9 +180,20 @@ BOOL CXMLFileWriter::WriteRaw(LPCTSTR text)
     if (!IsOpen() || m_failed)
         return FALSE;
     CloseStartTag();
-    int length = text ? lstrlen(text) : 0;
-    for (int i = 0; i < length && !m_failed;)
+    int length = text ? (int)wcslen(text) : 0;
+    int i = 0;
+    while (i < length && !m_failed)
     {
+        // Most text is characters that are their own byte: they go straight into the buffer.
+        while (i < length && m_used < (int)sizeof(m_buffer) && IsOwnByte((unsigned short)text[i]))
+            m_buffer[m_used++] = (char)text[i++];
+        if (i == length)
+            break;
+        if (m_used == (int)sizeof(m_buffer))
+        {
+            FlushBuffer();
+            continue;
+        }
         unsigned int code = 0;
         i += DecodeXmlChar(text, length, i, code);
         if (code == 0)

@@ -10,6 +10,7 @@ template<class T> class CComRelease
 {
 public:
     CComRelease() : m_p(NULL) {}
+    explicit CComRelease(T* p) : m_p(p) {}
     ~CComRelease() { if (m_p) m_p->Release(); }
     CComRelease(const CComRelease&) = delete;
     CComRelease& operator=(const CComRelease&) = delete;
@@ -20,11 +21,31 @@ private:
     T* m_p;
 };
 
-BOOL EnsureCom()
+// A new reference to an imaging factory. Creating one costs far more than decoding an icon,
+// so a thread whose COM stays initialised for good (the initialisation here is never undone)
+// keeps its factory. A thread already in a single-threaded apartment of its own may leave
+// it, so there a factory lives for one call; the codecs still work in that apartment.
+IWICImagingFactory* NewFactoryReference()
 {
+    static thread_local IWICImagingFactory* t_factory = NULL;
+    if (t_factory != NULL)
+    {
+        t_factory->AddRef();
+        return t_factory;
+    }
     HRESULT hr = CoInitializeEx(NULL, COINIT_MULTITHREADED);
-    // A thread that already lives in a single-threaded apartment can still use the codecs.
-    return SUCCEEDED(hr) || hr == RPC_E_CHANGED_MODE;
+    if (FAILED(hr) && hr != RPC_E_CHANGED_MODE)
+        return NULL;
+    IWICImagingFactory* factory = NULL;
+    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, NULL, CLSCTX_ALL, IID_IWICImagingFactory,
+                                (void**)&factory)))
+        return NULL;
+    if (SUCCEEDED(hr))
+    {
+        factory->AddRef();
+        t_factory = factory;
+    }
+    return factory;
 }
 
 }
@@ -33,12 +54,10 @@ BOOL CeDecodeImage(const void* pData, DWORD cbData, CeDecodedImage& image)
 {
     image.width = image.height = 0;
     image.pixels.clear();
-    if (pData == NULL || cbData == 0 || !EnsureCom())
+    if (pData == NULL || cbData == 0)
         return FALSE;
-
-    CComRelease<IWICImagingFactory> factory;
-    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, NULL, CLSCTX_ALL, IID_IWICImagingFactory,
-                                (void**)&factory)))
+    CComRelease<IWICImagingFactory> factory(NewFactoryReference());
+    if (factory.Get() == NULL)
         return FALSE;
     CComRelease<IWICStream> stream;
     if (FAILED(factory->CreateStream(&stream))
