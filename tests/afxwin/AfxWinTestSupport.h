@@ -5,36 +5,16 @@
 #include <gtest/gtest.h>
 #include "afxwin.h"
 #include "afxcmn.h"
+#include "support/FrameworkPump.h"
 
 #include <functional>
 #include <vector>
 
-// Pumps the thread's messages through the framework (PreTranslateMessage walk included)
-// until done() holds or timeoutMs passes. FALSE on timeout or when WM_QUIT arrives.
+// Pumps the thread's messages through the framework until done() holds or timeoutMs
+// passes. FALSE on timeout or when WM_QUIT arrives.
 inline BOOL PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000)
 {
-    DWORD start = GetTickCount();
-    for (;;)
-    {
-        MSG msg;
-        while (PeekMessage(&msg, NULL, 0, 0, PM_REMOVE))
-        {
-            if (msg.message == WM_QUIT)
-                return FALSE;
-            if (!AfxPreTranslateMessage(&msg))
-            {
-                TranslateMessage(&msg);
-                DispatchMessage(&msg);
-            }
-            if (done())
-                return TRUE;
-        }
-        if (done())
-            return TRUE;
-        if (GetTickCount() - start > timeoutMs)
-            return FALSE;
-        MsgWaitForMultipleObjects(0, NULL, FALSE, 10, QS_ALLINPUT);
-    }
+    return PumpFrameworkUntil(done, timeoutMs, TRUE);
 }
 
 inline void PumpPending()

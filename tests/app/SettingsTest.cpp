@@ -6,22 +6,10 @@
 #include "messaging/BuildSettings.h"
 #include "messaging/PasswordCipher.h"
 #include "UserDataTestSupport.h"
+#include "support/SettingsReset.h"
 
 namespace
 {
-
-void ResetSettingVariables()
-{
-    g_bSavePassword = FALSE;
-    g_strServer.Empty();
-    g_nPort = 0;
-    g_nScanMode = 0;
-    g_strUser.Empty();
-    g_strPassword.Empty();
-    g_storedLogons.RemoveAll();
-    delete g_pPropertyStore;
-    g_pPropertyStore = NULL;
-}
 
 // Each test has a profile of its own: an application of a unique name under the program's
 // registry key, removed afterwards.

@@ -1,42 +1,12 @@
 #pragma once
-// What the connection tests share: a client of the test server's control channel, a
-// callback that records what the connection reports, and registry scaffolding.
+// What the connection tests share besides the test server's client: a callback that
+// records what the connection reports, and registry scaffolding.
 #include <windows.h>
 #include <functional>
 #include <string>
 #include <vector>
 #include "messaging/XMLConnectionCallback.h"
-
-// One scripted session of the test server (tests/server/tarvel_server.py), reached through
-// its control channel. Ending the object ends the session and its client connections.
-class CTestServer
-{
-public:
-    CTestServer();
-    ~CTestServer();
-    CTestServer(const CTestServer&) = delete;
-    CTestServer& operator=(const CTestServer&) = delete;
-
-    bool IsRunning() const { return m_control != INVALID_SOCKET; }
-    unsigned Port() const { return m_port; }
-
-    // One command line; the answer line.
-    std::string Command(const std::string& line);
-    // The command answered "ok".
-    bool Do(const std::string& line);
-    // Decoded client stream and log-on block of client i (1-based; 0 the newest).
-    std::string Received(int i = 0);
-    std::string LogOnBlock(int i = 0, std::string* verified = nullptr);
-    int Connections();
-    int LogOns();
-
-private:
-    bool ReadLine(std::string& line);
-
-    UINT_PTR m_control;
-    unsigned m_port;
-    std::string m_pending;
-};
+#include "support/TestServer.h"
 
 // Every report of the connection, in order, as text:
 //   "loggedon" "disconnected" "reconnecting" "reconnected" "complete"
@@ -81,7 +51,6 @@ private:
 
 std::string Narrow(LPCWSTR text, int length = -1);
 std::wstring Widen(const std::string& text);
-std::string HexDecode(const std::string& hex);
 
 // Sets a DWORD (or removes the value for a null value) and puts back what was there when
 // the object ends.

@@ -1,5 +1,5 @@
 #pragma once
-// What the log-on tests share: the test server's control channel, a stand-in for the main
+// What the log-on tests share besides the test server's client: a stand-in for the main
 // controller with a real window on the test's thread, and a fixture that puts a connection
 // manager, a data store and a queue over a fresh folder and registry profile.
 #include <winsock2.h>
@@ -15,40 +15,10 @@
 #include "app/OutgoingQueue.h"
 #include "app/QueueService.h"
 #include "support/TempDir.h"
+#include "support/TestServer.h"
 
 std::string Narrow(const CString& text);
 std::wstring Wide(const CString& text);
-
-// One session of the test server (tests/server/tarvel_server.py) through its control
-// channel; the session and its clients end with the object.
-class CServerSession
-{
-public:
-    CServerSession();
-    ~CServerSession();
-    CServerSession(const CServerSession&) = delete;
-    CServerSession& operator=(const CServerSession&) = delete;
-
-    bool IsRunning() const { return m_control != INVALID_SOCKET; }
-    unsigned Port() const { return m_port; }
-
-    std::string Command(const std::string& line);
-    // The command answered "ok" (a failure is reported to the test).
-    bool Do(const std::string& line);
-    // The newest client's stream (after the log-on block), decoded.
-    std::string Received();
-    std::string LogOnBlock(std::string* verified = nullptr);
-    int Connections();
-    // "updates" or "reliables" answered so far.
-    int Requests(const std::string& kind);
-
-private:
-    bool ReadLine(std::string& line);
-
-    SOCKET m_control;
-    unsigned m_port;
-    std::string m_pending;
-};
 
 // A port on loopback that nothing listens on: the server "cannot be reached".
 unsigned DeadPort();
@@ -128,7 +98,7 @@ protected:
     std::unique_ptr<TempDir> m_dir;
     CString m_appName;
     std::unique_ptr<CWinApp> m_app;
-    std::unique_ptr<CServerSession> m_server;
+    std::unique_ptr<CTestServer> m_server;
     std::unique_ptr<CTestController> m_controller;
     std::unique_ptr<CConnectionManager> m_manager;
     std::vector<BYTE> m_savedCount;

@@ -55,7 +55,7 @@ TEST_F(LogOnTest, OnlineLogOnStoresCredentialsAndReceivesTheUsersData)
 
     // The log-on as the server saw it: the password itself and the client's revision.
     std::string verified;
-    std::string block = m_server->LogOnBlock(&verified);
+    std::string block = m_server->LogOnBlock(0, &verified);
     EXPECT_EQ("plain", verified);
     EXPECT_EQ(0u, block.find("driver\nsecret\nTarvelMobile\n1\ntelvo3\n")) << block;
     EXPECT_NE(std::string::npos, block.find("\nclient_revision: 26\nclient_id: no\ntelvo_revision: 10\n\n"));

@@ -6,6 +6,7 @@
 #include "afxwin.h"
 #include "aygshell.h"
 #include "ui/Dpi.h"
+#include "support/FrameworkPump.h"
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,26 +18,7 @@ namespace pagetest
 // time is up.
 inline BOOL PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 3000)
 {
-    DWORD start = GetTickCount();
-    for (;;)
-    {
-        MSG msg;
-        while (PeekMessage(&msg, NULL, 0, 0, PM_REMOVE))
-        {
-            if (!AfxPreTranslateMessage(&msg))
-            {
-                TranslateMessage(&msg);
-                DispatchMessage(&msg);
-            }
-            if (done())
-                return TRUE;
-        }
-        if (done())
-            return TRUE;
-        if (GetTickCount() - start > timeoutMs)
-            return FALSE;
-        MsgWaitForMultipleObjects(0, NULL, FALSE, 10, QS_ALLINPUT);
-    }
+    return PumpFrameworkUntil(done, timeoutMs, FALSE);
 }
 
 inline void Pump()
