@@ -51,6 +51,23 @@ BOOL ResolveBcrEntryPoints(HMODULE hModule, BOOL bKeyboardDriver, BcrEntryPoints
     return bOk;
 }
 
+// Keeps a freshly loaded library only when every entry point of the driver resolves; a
+// library that lacks one is given back, and the scanner counts as absent.
+BOOL AdoptBcrLibrary(HMODULE hModule, BOOL bKeyboardDriver, BcrEntryPoints* pTable, HMODULE& hLibrary,
+                     BYTE& bResolved)
+{
+    if (hModule == NULL)
+        return FALSE;
+    if (!ResolveBcrEntryPoints(hModule, bKeyboardDriver, pTable))
+    {
+        FreeLibrary(hModule);
+        return FALSE;
+    }
+    hLibrary = hModule;
+    bResolved = 1;
+    return TRUE;
+}
+
 }
 
 // ---------------------------------------------------------------------------------------
@@ -75,17 +92,7 @@ BOOL COpticonBcrScanner::LoadEntryPoints()
 {
     if (m_bResolved)
         return TRUE;
-    HMODULE hModule = LoadScannerLibrary(BCR_LIBRARY_NAME);
-    if (hModule == NULL)
-        return FALSE;
-    if (!ResolveBcrEntryPoints(hModule, FALSE, &s_bcr))
-    {
-        FreeLibrary(hModule);
-        return FALSE;
-    }
-    m_hLibrary = hModule;
-    m_bResolved = 1;
-    return TRUE;
+    return AdoptBcrLibrary(LoadScannerLibrary(BCR_LIBRARY_NAME), FALSE, &s_bcr, m_hLibrary, m_bResolved);
 }
 
 BOOL COpticonBcrScanner::IsPresent()
@@ -234,17 +241,7 @@ BOOL COpticonBcrKeyScanner::LoadEntryPoints()
 {
     if (m_bResolved)
         return TRUE;
-    HMODULE hModule = LoadScannerLibrary(BCR_LIBRARY_NAME);
-    if (hModule == NULL)
-        return FALSE;
-    if (!ResolveBcrEntryPoints(hModule, TRUE, &s_bcr))
-    {
-        FreeLibrary(hModule);
-        return FALSE;
-    }
-    m_hLibrary = hModule;
-    m_bResolved = 1;
-    return TRUE;
+    return AdoptBcrLibrary(LoadScannerLibrary(BCR_LIBRARY_NAME), TRUE, &s_bcr, m_hLibrary, m_bResolved);
 }
 
 BOOL COpticonBcrKeyScanner::IsPresent()

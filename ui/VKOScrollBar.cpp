@@ -1,4 +1,5 @@
 #include "ui/VKOScrollBar.h"
+#include "ui/BufferedPaint.h"
 #include "ui/Dpi.h"
 #include "ui/StyleManager.h"
 #include <cmath>
@@ -169,23 +170,7 @@ void CVKOScrollBar::OnPaint()
     if (m_hWnd == NULL)
         return;
 
-    HDC hdcMem = ::CreateCompatibleDC(dc.GetSafeHdc());
-    HBITMAP hBitmap = ::CreateCompatibleBitmap(dc.GetSafeHdc(), client.Width(), client.Height());
-    if (hdcMem == NULL || hBitmap == NULL)
-    {
-        if (hBitmap != NULL)
-            ::DeleteObject(hBitmap);
-        if (hdcMem != NULL)
-            ::DeleteDC(hdcMem);
-        Draw(dc.GetSafeHdc(), client);
-        return;
-    }
-    HGDIOBJ hOldBitmap = ::SelectObject(hdcMem, hBitmap);
-    Draw(hdcMem, client);
-    ::BitBlt(dc.GetSafeHdc(), 0, 0, client.Width(), client.Height(), hdcMem, 0, 0, SRCCOPY);
-    ::SelectObject(hdcMem, hOldBitmap);
-    ::DeleteObject(hBitmap);
-    ::DeleteDC(hdcMem);
+    PaintBuffered(dc.GetSafeHdc(), client, [this](HDC hdc, const CRect& rc) { Draw(hdc, rc); });
 }
 
 void CVKOScrollBar::Draw(HDC hdc, const CRect& client)

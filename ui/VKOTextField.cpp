@@ -1,4 +1,5 @@
 #include "ui/VKOTextField.h"
+#include "ui/BufferedPaint.h"
 #include "ui/Dpi.h"
 #include "ui/StyleManager.h"
 #include "ui/VKOInfoPopup.h"
@@ -170,24 +171,7 @@ void CVKOTextField::OnPaint()
     GetClientRect(&client);
     if (client.IsRectEmpty())
         return;
-    // Drawn off-screen and copied in one step.
-    HDC hdcMem = ::CreateCompatibleDC(dc.GetSafeHdc());
-    HBITMAP hBitmap = ::CreateCompatibleBitmap(dc.GetSafeHdc(), client.Width(), client.Height());
-    if (hdcMem == NULL || hBitmap == NULL)
-    {
-        if (hBitmap != NULL)
-            ::DeleteObject(hBitmap);
-        if (hdcMem != NULL)
-            ::DeleteDC(hdcMem);
-        Paint(dc.GetSafeHdc(), client);
-        return;
-    }
-    HGDIOBJ hOldBitmap = ::SelectObject(hdcMem, hBitmap);
-    Paint(hdcMem, client);
-    ::BitBlt(dc.GetSafeHdc(), 0, 0, client.Width(), client.Height(), hdcMem, 0, 0, SRCCOPY);
-    ::SelectObject(hdcMem, hOldBitmap);
-    ::DeleteObject(hBitmap);
-    ::DeleteDC(hdcMem);
+    PaintBuffered(dc.GetSafeHdc(), client, [this](HDC hdc, const CRect& rc) { Paint(hdc, rc); });
 }
 
 void CVKOTextField::Paint(HDC hdc, const CRect& client)
