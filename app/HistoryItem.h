@@ -3,7 +3,7 @@
 // what the server or the queue made of it.
 #include "afx.h"
 #include "afxcoll.h"
-#include "ui/VKOObject.h"
+#include "foundation/VKOObject.h"
 
 class CXMLElement;
 class CPackageHeader;

@@ -1,7 +1,7 @@
 #pragma once
 // One document waiting for the server's confirmation, and the server's answer to one.
 #include "afx.h"
-#include "ui/VKOObject.h"
+#include "foundation/VKOObject.h"
 
 class CXMLElement;
 

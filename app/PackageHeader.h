@@ -4,7 +4,7 @@
 // The header owns the registration's picture and signature files: they go with it.
 #include "afx.h"
 #include "afxcoll.h"
-#include "ui/VKOObject.h"
+#include "foundation/VKOObject.h"
 
 class CXMLElement;
 class CEventCode;

@@ -1,5 +1,5 @@
 #include "app/ProgramFolders.h"
-#include "ui/Utils.h"
+#include "foundation/Utils.h"
 
 CString GetAppFolder()
 {

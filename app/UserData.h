@@ -4,7 +4,7 @@
 // elements travel on the stream and are kept in the user's "data.dat".
 #include "afx.h"
 #include "afxcoll.h"
-#include "ui/VKOObject.h"
+#include "foundation/VKOObject.h"
 
 class CAlphaImage;
 class CXMLElement;

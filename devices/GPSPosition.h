@@ -1,7 +1,7 @@
 #pragma once
 // One GPS fix as it travels with a registration. The tracker never changes a position
 // that it has handed out, so a holder keeps the values it was given.
-#include "ui/VKOObject.h"
+#include "foundation/VKOObject.h"
 
 class CGPSPosition : public CVKOObject
 {

@@ -1,5 +1,5 @@
 #include "devices/IntermecScanner.h"
-#include "ui/Utils.h"
+#include "foundation/Utils.h"
 
 ItcEntryPoints CIntermecScanner::s_itc;
 

@@ -1,5 +1,5 @@
 #include "devices/OpticonScanner.h"
-#include "ui/Dpi.h"
+#include "foundation/DeviceModel.h"
 
 BcrEntryPoints COpticonBcrScanner::s_bcr;
 BcrEntryPoints COpticonBcrKeyScanner::s_bcr;

@@ -1,6 +1,6 @@
 #include "devices/OpticonStreamScanner.h"
 #include "cestream.h"
-#include "ui/Utils.h"
+#include "foundation/Utils.h"
 
 namespace
 {

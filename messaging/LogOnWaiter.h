@@ -2,7 +2,7 @@
 // Lets the application wait for the outcome of a log-on that the connection's threads
 // decide.
 #include "afx.h"
-#include "ui/VKOObject.h"
+#include "foundation/VKOObject.h"
 
 class CLogOnResult : public CVKOObject
 {

@@ -12,7 +12,7 @@
 //
 // CVKORoundButton is the keypad's key: a rounded face of one colour on the page background.
 #include "afxwin.h"
-#include "ui/Delegate.h"
+#include "foundation/Delegate.h"
 
 class CAlphaImage;
 

@@ -5,7 +5,7 @@
 // The placeholder is real window text, shown while the field is empty and has no focus;
 // every reading of the value (GetText, GetTextLength) treats a text equal to it as empty.
 #include "afxwin.h"
-#include "ui/Delegate.h"
+#include "foundation/Delegate.h"
 
 class CCustomEdit : public CEdit
 {

@@ -1,9 +1,9 @@
 #pragma once
-// Screen scaling and the platform and device-model tests.
+// Screen scaling and screen metrics.
 //
 // Every pixel size in the program is written for a 96-dpi screen and turned into device
 // pixels where it is used. A VGA screen is one of exactly 192 dpi horizontally. The screen's
-// dpi and the platform kind are read once and kept: a change of resolution while the
+// dpi is read once and kept: a change of resolution while the
 // program runs is not seen.
 #include "afx.h"
 
@@ -31,27 +31,3 @@ BOOL IsVgaScreenNow();
 BOOL IsPortraitScreen();     // taller than wide; a square screen is not portrait
 int GetScreenWidth();
 int GetWorkHeight();         // the screen's height without the menu bar
-
-// The platform's texts ("PocketPC", "SmartPhone") and the device's OEM text; empty when the
-// platform does not answer. The OEM text is asked anew on every call.
-CString GetPlatformType();
-CString GetOemInfo();
-
-// The platform kind, decided by whichever of the two is asked first and kept: the first
-// test answers yes only when the platform text names it exactly, the other test is then its
-// opposite.
-BOOL IsSmartphone();
-BOOL IsPocketPC();
-
-// Device-model tests: the OEM text, cut to the length of the model's name, equals the name
-// without regard to case ("OPTICON H2 rev B" is an Opticon H2; "OPTICON H-21" is not).
-BOOL IsMotorolaMC75();
-BOOL IsOpticonH2();
-BOOL IsOpticonH21();
-BOOL IsDeviceModel(LPCTSTR pszModel);
-
-// The text in the C runtime's multibyte encoding, in a new zero-filled buffer of the
-// converted length plus a terminating zero, for libraries that take narrow strings. A
-// character the encoding lacks becomes '?'; NULL gives an empty text. The caller frees the
-// buffer with delete[].
-char* StringToMultiByte(LPCTSTR pszText);

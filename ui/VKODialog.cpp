@@ -1,6 +1,7 @@
 #include "ui/VKODialog.h"
 #include "ui/Colors.h"
 #include "ui/Dpi.h"
+#include "foundation/DeviceModel.h"
 #include "ui/StyleManager.h"
 #include "ui/VKOHeader.h"
 #include "ui/VKOSoftKeyBar.h"

@@ -7,7 +7,7 @@
 // callbacks; a tap released elsewhere fires the title-tap callbacks with the tap's x and y in
 // client coordinates. Each event has one subscriber (ui/Delegate.h).
 #include "afxwin.h"
-#include "ui/Delegate.h"
+#include "foundation/Delegate.h"
 
 class CAlphaImage;
 

@@ -13,7 +13,7 @@
 //         virtual void Start(const RECT& client) { PushAndShowPage(new CLogOnPage); }
 //     };
 #include "afxwin.h"
-#include "ui/Delegate.h"
+#include "foundation/Delegate.h"
 
 class CVKOWnd;
 class CVKOProcessController;

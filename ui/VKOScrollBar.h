@@ -3,7 +3,7 @@
 // content that the view shows, dragged with the pen or centred where the track is tapped.
 // Moving it fires the position listeners with the new content position.
 #include "afxwin.h"
-#include "ui/Delegate.h"
+#include "foundation/Delegate.h"
 
 class CVKOScrollBar : public CWnd
 {

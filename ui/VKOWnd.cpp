@@ -1,5 +1,6 @@
 #include "ui/VKOWnd.h"
 #include "ui/Dpi.h"
+#include "foundation/DeviceModel.h"
 #include "ui/StyleManager.h"
 #include "ui/VKOHeader.h"
 #include "ui/VKOSoftKeyBar.h"

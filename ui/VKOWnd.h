@@ -6,7 +6,7 @@
 // header's back button) OnClose posts WM_USER+1 (wParam the page) to its owner process, which
 // takes it off its stack, and fires the back handlers to tell whoever pushed it.
 #include "afxwin.h"
-#include "ui/Delegate.h"
+#include "foundation/Delegate.h"
 
 class CVKOHeader;
 class CVKOSoftKeyBar;

@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "ui/Delegate.h"
+#include "foundation/Delegate.h"
 #include <string>
 #include <vector>
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include "ui/Dpi.h"
+#include "foundation/DeviceModel.h"
+#include "foundation/Utils.h"
 #include "ceplatform.h"
 #include <string>
 

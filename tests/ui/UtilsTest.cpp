@@ -1,4 +1,4 @@
-#include "ui/Utils.h"
+#include "foundation/Utils.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "ui/VKOObject.h"
+#include "foundation/VKOObject.h"
 #include <gtest/gtest.h>
 #include <atomic>
 #include <memory>

@@ -41,4 +41,4 @@ private:
 };
 
 // Release scopes come with the records that go into them.
-#include "ui/ObjectScope.h"
+#include "foundation/ObjectScope.h"

@@ -1,5 +1,7 @@
-#include "ui/Utils.h"
+#include "foundation/Utils.h"
 #include <stdio.h>
+#include <stdlib.h>
+#include <limits.h>
 #include <string>
 
 BOOL FileExists(LPCTSTR pszPath)
@@ -233,4 +235,32 @@ int SplitString(const CString& text, LPCTSTR pszSeparators, CStringArray& array)
         token = text.Tokenize(pszSeparators, pos);
     }
     return (int)array.GetSize();
+}
+
+char* StringToMultiByte(LPCTSTR pszText)
+{
+    if (pszText == NULL)
+        pszText = _T("");
+    // Character by character, so that one the encoding lacks costs only itself.
+    size_t total = 0;
+    char one[MB_LEN_MAX];
+    for (LPCTSTR p = pszText; *p; ++p)
+    {
+        int n = wctomb(one, *p);
+        total += n > 0 ? (size_t)n : 1;
+    }
+    char* pBuffer = new char[total + 1]();
+    size_t pos = 0;
+    for (LPCTSTR p = pszText; *p; ++p)
+    {
+        int n = wctomb(one, *p);
+        if (n > 0)
+        {
+            memcpy(pBuffer + pos, one, n);
+            pos += n;
+        }
+        else
+            pBuffer[pos++] = '?';
+    }
+    return pBuffer;
 }

@@ -39,3 +39,9 @@ CString Utf8ToString(const char* pBytes, int nCount);
 // Appends every non-empty run of characters not in pszSeparators; returns the array's
 // new size.
 int SplitString(const CString& text, LPCTSTR pszSeparators, CStringArray& array);
+
+// The text in the C runtime's multibyte encoding, in a new zero-filled buffer of the
+// converted length plus a terminating zero, for libraries that take narrow strings. A
+// character the encoding lacks becomes '?'; NULL gives an empty text. The caller frees the
+// buffer with delete[].
+char* StringToMultiByte(LPCTSTR pszText);

@@ -1,5 +1,5 @@
-#include "ui/ObjectScope.h"
-#include "ui/VKOObject.h"
+#include "foundation/ObjectScope.h"
+#include "foundation/VKOObject.h"
 #include "afxtempl.h"
 #include "afxmt.h"
 

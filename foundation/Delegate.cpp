@@ -1,4 +1,4 @@
-#include "ui/Delegate.h"
+#include "foundation/Delegate.h"
 
 // Each Invoke calls a copy of the bound function: the target may clear the event that holds
 // this delegate (and so delete it) while the call runs.

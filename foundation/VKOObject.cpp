@@ -1,4 +1,4 @@
-#include "ui/VKOObject.h"
+#include "foundation/VKOObject.h"
 #include <string>
 
 IMPLEMENT_DYNAMIC(CVKOObject, CObject)
