@@ -76,6 +76,7 @@ CXMLConnection::CXMLConnection(CXMLConnectionCallback* callback, BOOL useConnect
     : CTLConnection(callback, useConnectionManager), m_streamParser(NULL), m_lastReceive(0), m_lastPing(0),
       m_timerResolution(0), m_timer(0), m_reconnectEvent(NULL), m_depth(0), m_autoReconnect(TRUE),
       m_payloadParser(NULL), m_streamFailed(FALSE), m_payloadLevel(0), m_streamOpen(FALSE), m_periodBegun(FALSE),
+      m_lineQuietMs(DefaultLineQuietMs),
       m_reconnectThread(NULL), m_reconnectRunning(FALSE), m_reconnectRequests(0), m_reconnectHandled(0),
       m_destroying(FALSE)
 {
@@ -199,6 +200,27 @@ void CXMLConnection::SplitLines(const char* block, int length)
         m_pendingLine.clear();
         AbortSocket();
     }
+}
+
+BOOL CXMLConnection::HasPartialLine()
+{
+    LONG state = m_state;
+    return (state == StateWaitChallenge || state == StateWaitAnswer)
+        && m_pendingLine.find_first_not_of('\r') != std::string::npos;
+}
+
+DWORD CXMLConnection::GetQuietTime()
+{
+    CSingleLock lock(&m_receiveLock, TRUE);
+    return HasPartialLine() ? m_lineQuietMs : INFINITE;
+}
+
+void CXMLConnection::OnQuiet()
+{
+    CSingleLock lock(&m_receiveLock, TRUE);
+    // A server that does not end its line: the quiet after it ends it.
+    if (IsCurrentReceiver() && HasPartialLine())
+        SplitLines("\n", 1);
 }
 
 void CXMLConnection::FeedStream(const char* data, int length)

@@ -27,6 +27,9 @@ public:
     // nothing sent, until the stream is open: a document never lands in a log-on.
     virtual BOOL Send(LPCTSTR text);
     virtual void HandleConnect();
+    // A handshake line waits for its line feed only so long: some servers never send one.
+    virtual DWORD GetQuietTime();
+    virtual void OnQuiet();
 
     // The application's end of the connection: no reconnect follows.
     void CloseStream();
@@ -40,6 +43,11 @@ public:
 
     BOOL IsReconnecting() const { return m_reconnectEvent != NULL; }
 
+    // A handshake line that has not ended after this long without data is taken whole.
+    enum { DefaultLineQuietMs = 2000 };
+
+    void SetLineQuietTime(DWORD ms) { m_lineQuietMs = ms; }
+
 protected:
     virtual void OnNewSocket();
 
@@ -49,6 +57,8 @@ private:
     void CreateParsers();
     void FreeParsers();
     void FeedStream(const char* data, int length);
+    // Under the receive lock: a handshake line has begun and its line feed not come.
+    BOOL HasPartialLine();
     BOOL CanDeliver();
     void OnStartElement(LPCTSTR name, LPCTSTR* attributes);
     void OnEndElement(LPCTSTR name);
@@ -84,6 +94,7 @@ private:
 
     CCriticalSection m_timerLock;
     BOOL m_periodBegun;
+    DWORD m_lineQuietMs;
 
     // Guards the reconnect thread's bookkeeping and the reconnect event.
     CCriticalSection m_threadLock;

@@ -52,6 +52,8 @@ Texts take the escapes \\n \\r \\t \\\\ \\xHH.
   answer-delay <ms>         send the answer of later log-ons that much later (0: at once)
   wait-closed <ms>          until the newest client has closed its connection
   requests?                 "ok updates=<n> reliables=<n>": requests answered so far
+  line-end <text>           what ends the challenge and each answer line of later log-ons
+                            (default "\\n"; empty: nothing, as a server that never ends them)
 """
 import argparse
 import base64
@@ -225,6 +227,7 @@ class Session:
         self.answer_delay = 0
         self.updates = 0
         self.reliables = 0
+        self.line_end = b"\n"
         self.challenge, self.rsa_nonce = challenge, rsa_nonce
         self.after_logon = after_logon
         self.answers = []
@@ -325,8 +328,9 @@ class Session:
 
     def serve_client(self, client):
         challenge = self.challenge_line()
+        line_end = self.line_end
         if not client.silent:
-            self.send(client, challenge + b"\n")
+            self.send(client, challenge + line_end)
         data = b""
         while b"\n\n" not in data and len(data) < 65536:
             chunk = self.recv(client)
@@ -342,7 +346,7 @@ class Session:
             self.answers = []
         if not answers:
             answers = [b"220 OK" if client.verified != "bad" else b"401 Invalid"]
-        reply = b"".join(a + b"\n" for a in answers)
+        reply = b"".join(a + line_end for a in answers)
         logged_on = answers[-1].startswith(b"220")
         if logged_on:
             reply += self.after_logon
@@ -575,6 +579,9 @@ class Session:
             ms = int(arg or "0")
             ok = self.wait(lambda: bool(self.clients) and self.clients[-1].closed, ms)
             return "ok" if ok else "err timeout"
+        if name == "line-end":
+            self.line_end = unescape(arg)
+            return "ok"
         if name == "requests?":
             with self.cond:
                 return "ok updates=%d reliables=%d" % (self.updates, self.reliables)
