@@ -76,7 +76,7 @@ CXMLConnection::CXMLConnection(CXMLConnectionCallback* callback, BOOL useConnect
     : CTLConnection(callback, useConnectionManager), m_streamParser(NULL), m_lastReceive(0), m_lastPing(0),
       m_timerResolution(0), m_timer(0), m_reconnectEvent(NULL), m_depth(0), m_autoReconnect(TRUE),
       m_payloadParser(NULL), m_streamFailed(FALSE), m_payloadLevel(0), m_streamOpen(FALSE), m_periodBegun(FALSE),
-      m_lineQuietMs(DefaultLineQuietMs),
+      m_lineQuietMs(DefaultLineQuietMs), m_busySilenceIntervals(BusySilenceIntervals),
       m_reconnectThread(NULL), m_reconnectRunning(FALSE), m_reconnectRequests(0), m_reconnectHandled(0),
       m_destroying(FALSE)
 {
@@ -463,7 +463,18 @@ void CXMLConnection::OnKeepAliveTimer()
     }
     if (m_callback != NULL && m_callback->IsBusy())
     {
-        m_lastReceive = now;
+        // The server may take its time over an update, but not for ever: a server that has
+        // gone silent in the middle of one is left like any other.
+        ULONGLONG lastReceive = m_lastReceive;
+        CXMLConnectionParams* params = m_params;
+        ULONGLONG bound = params != NULL ? (ULONGLONG)params->GetKeepAliveInterval() * m_busySilenceIntervals : 0;
+        if (bound > 0 && now > lastReceive && now - lastReceive >= bound)
+        {
+            StartReconnectThread();
+            return;
+        }
+        // No ping is sent meanwhile, so none is outstanding when the busy time ends.
+        m_lastPing = lastReceive;
         return;
     }
     if (m_lastReceive < m_lastPing)

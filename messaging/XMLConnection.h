@@ -45,8 +45,12 @@ public:
 
     // A handshake line that has not ended after this long without data is taken whole.
     enum { DefaultLineQuietMs = 2000 };
+    // Keep-alive intervals of silence after which even a busy application's connection is
+    // given up.
+    enum { BusySilenceIntervals = 4 };
 
     void SetLineQuietTime(DWORD ms) { m_lineQuietMs = ms; }
+    void SetBusySilenceIntervals(int intervals) { m_busySilenceIntervals = intervals > 0 ? intervals : 1; }
 
 protected:
     virtual void OnNewSocket();
@@ -95,6 +99,7 @@ private:
     CCriticalSection m_timerLock;
     BOOL m_periodBegun;
     DWORD m_lineQuietMs;
+    volatile int m_busySilenceIntervals;
 
     // Guards the reconnect thread's bookkeeping and the reconnect event.
     CCriticalSection m_threadLock;

@@ -153,6 +153,7 @@ TEST_F(KeptAliveStream, SilentServerIsLeftAndReconnected)
 
 TEST_F(KeptAliveStream, BusyApplicationHoldsTheConnection)
 {
+    m_connection->SetBusySilenceIntervals(100);
     m_callback.SetBusy(TRUE);
     ASSERT_TRUE(m_server->Do("silent on"));
     std::string before = m_server->Received();
@@ -165,6 +166,16 @@ TEST_F(KeptAliveStream, BusyApplicationHoldsTheConnection)
     ASSERT_TRUE(m_callback.WaitFor("reconnecting")) << m_callback.Dump();
     m_callback.SetBusy(FALSE);
     ASSERT_TRUE(WaitLogOns(2)) << m_callback.Dump();
+}
+
+// An update that never ends does not hold a silent server for ever.
+TEST_F(KeptAliveStream, BusyApplicationLeavesASilentServerInTheEnd)
+{
+    m_callback.SetBusy(TRUE);
+    ASSERT_TRUE(m_server->Do("silent on"));
+    ASSERT_TRUE(m_callback.WaitFor("reconnecting")) << m_callback.Dump();
+    ASSERT_TRUE(WaitLogOns(2)) << m_callback.Dump();
+    EXPECT_EQ(0, m_callback.Count("disconnected"));
 }
 
 TEST_F(KeptAliveStream, ReconnectsAfterEachCloseWithoutLosingElements)
