@@ -224,14 +224,21 @@ BOOL CConnectionManager::Send(const CXMLElement* pElement)
     return m_pConnection->Send(pElement->GetXml());
 }
 
-BOOL CConnectionManager::SendEntry(COutgoingMessage* pEntry)
+CQueueConnection::EntrySendResult CConnectionManager::SendEntry(COutgoingMessage* pEntry)
 {
     if (pEntry == NULL)
-        return FALSE;
+        return EntryNotSent;
     CXMLElement* pElement = pEntry->ToXml();
-    BOOL bSent = Send(pElement);
+    CXMLConnection::SendResult result = CXMLConnection::SendFailed;
+    {
+        CSingleLock lock(&m_lock, TRUE);
+        if (IsOnlineLocked())
+            result = m_pConnection->SendElement(pElement->GetXml());
+    }
     delete pElement;
-    return bSent;
+    if (result == CXMLConnection::SendDone)
+        return EntrySent;
+    return result == CXMLConnection::SendRefused ? EntryRefused : EntryNotSent;
 }
 
 BOOL CConnectionManager::RequestUpdate()

@@ -53,7 +53,7 @@ public:
     // The element's compact text over the connection; FALSE when offline or not sent.
     BOOL Send(const CXMLElement* pElement);
     // The entry's "reliable" element over the connection.
-    virtual BOOL SendEntry(COutgoingMessage* pEntry);
+    virtual EntrySendResult SendEntry(COutgoingMessage* pEntry);
     // Asks the server for the user's data ("update" with ts="0").
     BOOL RequestUpdate();
     // Ends the connection without a message to the controller.

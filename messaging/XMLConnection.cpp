@@ -1,6 +1,6 @@
 #include "messaging/XMLConnection.h"
 #include "messaging/Compressed.h"
-#include "messaging/NarrowText.h"
+#include "messaging/WireText.h"
 #include "messaging/XMLConnectionParams.h"
 #include <expat.h>
 #include <mmsystem.h>
@@ -368,26 +368,39 @@ void CXMLConnection::HandleConnect()
 
 BOOL CXMLConnection::Send(LPCTSTR text)
 {
-    int n = NarrowTextLength(text);
-    if (n < 0)
+    return SendElement(text) == SendDone;
+}
+
+CXMLConnection::SendResult CXMLConnection::SendElement(LPCTSTR text)
+{
+    std::string wire;
+    WireTextResult converted = ToWireText(text, wire);
+    if (converted == WireTextOk)
+    {
+        try
+        {
+            wire += ' ';
+        }
+        catch (const std::bad_alloc&)
+        {
+            converted = WireTextNoMemory;
+        }
+    }
+    if (converted == WireTextUnsendable)
     {
         ReportMessage(L"Error in Telvo3:\nCXMLConnection::Send() encountered invalid data.", 0, TRUE);
-        return FALSE;
+        return SendRefused;
     }
-    char* buffer = new (std::nothrow) char[n + 2];
-    if (buffer == NULL)
+    if (converted == WireTextNoMemory)
     {
+        // A document too large for the device's memory stays too large.
         ReportMessage(L"Error in Telvo3:\nCXMLConnection::Send() could not allocate memory.", 0, TRUE);
-        return FALSE;
+        return SendRefused;
     }
-    ToNarrowText(text, buffer, n + 1);
-    buffer[n] = ' ';
-    buffer[n + 1] = 0;
     m_sendLock.Lock();
-    BOOL sent = m_streamOpen && SendRaw(buffer, TRUE);
+    BOOL sent = m_streamOpen && SendRaw(wire.c_str(), TRUE);
     m_sendLock.Unlock();
-    delete[] buffer;
-    return sent;
+    return sent ? SendDone : SendFailed;
 }
 
 void CXMLConnection::OnClosed()

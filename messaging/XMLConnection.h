@@ -49,6 +49,15 @@ public:
     // given up.
     enum { BusySilenceIntervals = 4 };
 
+    enum SendResult
+    {
+        SendFailed = 0,     // not sent now (no stream, a broken socket); may go later
+        SendDone = 1,
+        SendRefused = 2     // the text itself can never go out
+    };
+    // Send, telling a text that can never go out from a send that failed.
+    SendResult SendElement(LPCTSTR text);
+
     void SetLineQuietTime(DWORD ms) { m_lineQuietMs = ms; }
     void SetBusySilenceIntervals(int intervals) { m_busySilenceIntervals = intervals > 0 ? intervals : 1; }
 

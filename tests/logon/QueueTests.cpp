@@ -112,3 +112,35 @@ TEST_F(LogOnTest, TheSenderDeliversQueuedRegistrations)
         EXPECT_EQ(answered + 1, m_server->Requests("reliables"));
     }
 }
+
+// A signer's name with letters that the device's code page lacks reaches the server as it
+// was typed, and nothing is left behind for the sender to retry.
+TEST_F(LogOnTest, RegistrationsWithLettersOutsideTheCodePageAreDelivered)
+{
+    ASSERT_TRUE(m_server->Do("reliable SUCCESS"));
+    ResultHolder result(LogOnAs(_T("driver"), _T("secret")));
+    ASSERT_TRUE(result.p != nullptr && result->IsOk());
+    ASSERT_TRUE(WaitForUpdate());
+
+    CXMLElement ph(_T("ph"));
+    ph.AddAttribute(_T("pg"), _T("header-1"));
+    CXMLElement* sig = ph.AddTextChild(_T("sig"), NULL);
+    sig->AddAttribute(_T("name"), L"Ma\x0142gorzata \x017B\x00F3\x0142\x0107 \x00F8 \xD83D\xDE00");
+    ph.AddTextChild(_T("note"), L"\x0141\x00F3" L"d\x017A <&> \x4E2D");
+    CString guid = m_controller->Service().Enqueue(&ph);
+    ASSERT_FALSE(guid.IsEmpty());
+    CString file = m_controller->Queue().GetFilePath(guid);
+
+    CShortPauseClock clock;
+    CQueueSenderThread sender(m_manager.get(), &m_controller->Queue(), &clock);
+    sender.SetService(&m_controller->Service());
+    ASSERT_TRUE(sender.Start());
+    bool removed = PumpUntil([&] { return FileText(file) == "<missing>"; });
+    sender.Stop();
+    EXPECT_TRUE(removed) << FileText(file);
+
+    std::string answer = m_server->Command("document?");
+    ASSERT_EQ(0u, answer.find("ok ")) << answer;
+    EXPECT_EQ(Narrow(ph.GetXml()), HexDecode(answer.substr(3)));
+    EXPECT_TRUE(m_controller->Boxes().empty());
+}

@@ -54,6 +54,8 @@ Texts take the escapes \\n \\r \\t \\\\ \\xHH.
   requests?                 "ok updates=<n> reliables=<n>": requests answered so far
   line-end <text>           what ends the challenge and each answer line of later log-ons
                             (default "\\n"; empty: nothing, as a server that never ends them)
+  document? [i]             hex of the UTF-8 text of the i-th "reliable" document's
+                            "content" as the server reads it (1-based; default newest)
 """
 import argparse
 import base64
@@ -227,6 +229,7 @@ class Session:
         self.answer_delay = 0
         self.updates = 0
         self.reliables = 0
+        self.documents = []
         self.line_end = b"\n"
         self.challenge, self.rsa_nonce = challenge, rsa_nonce
         self.after_logon = after_logon
@@ -398,9 +401,13 @@ class Session:
                     with self.cond:
                         self.updates += 1
                         self.cond.notify_all()
-            elif self.reliable is not None:
-                code, kind = self.reliable
+            else:
                 attributes = attributes_of(m.group(2))
+                with self.cond:
+                    self.documents.append(attributes.get("content", ""))
+                if self.reliable is None:
+                    continue
+                code, kind = self.reliable
                 guid = attributes.get("guid", "")
                 kind = kind or document_type(attributes.get("content", ""))
                 self.send(client, b'<reliable_response guid="%s" type="%s" result_code="%s"/>'
@@ -582,6 +589,13 @@ class Session:
         if name == "line-end":
             self.line_end = unescape(arg)
             return "ok"
+        if name == "document?":
+            with self.cond:
+                documents = list(self.documents)
+            i = int(arg) if arg else len(documents)
+            if not 1 <= i <= len(documents):
+                return "err no document"
+            return "ok " + documents[i - 1].encode("utf-8").hex()
         if name == "requests?":
             with self.cond:
                 return "ok updates=%d reliables=%d" % (self.updates, self.reliables)
