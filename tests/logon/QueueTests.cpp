@@ -1,8 +1,11 @@
 #include "LogOnTestSupport.h"
 #include <time.h>
+#include <atomic>
+#include <thread>
 #include "app/HistoryItem.h"
 #include "app/OutgoingMessage.h"
 #include "app/QueueSenderThread.h"
+#include "messaging/GuidText.h"
 #include "messaging/XMLElement.h"
 
 namespace
@@ -143,4 +146,55 @@ TEST_F(LogOnTest, RegistrationsWithLettersOutsideTheCodePageAreDelivered)
     ASSERT_EQ(0u, answer.find("ok ")) << answer;
     EXPECT_EQ(Narrow(ph.GetXml()), HexDecode(answer.substr(3)));
     EXPECT_TRUE(m_controller->Boxes().empty());
+}
+
+// The user-interface thread asks for the online state while a large document is on its way.
+TEST_F(LogOnTest, TheOnlineStateIsAnsweredDuringAnUpload)
+{
+    ResultHolder result(LogOnAs(_T("driver"), _T("secret")));
+    ASSERT_TRUE(result.p != nullptr && result->IsOk());
+    ASSERT_TRUE(WaitForUpdate());
+    // The server takes the start of the document and then nothing: far more than any socket
+    // buffers hold stays to be sent.
+    ASSERT_TRUE(m_server->Do("hold 4096"));
+
+    COutgoingMessage* entry = new COutgoingMessage();
+    CString guid;
+    NewGuidText(guid);
+    entry->SetGuid(guid);
+    entry->SetContent(CString(_T("<ph n=\"")) + CString(_T('x'), 16 * 1024 * 1024) + _T("\"/>"));
+    std::atomic<int> sendResult(-1);
+    std::thread upload([&] { sendResult = m_manager->SendEntry(entry); });
+    struct Releaser
+    {
+        CTestServer& server;
+        std::thread& upload;
+        COutgoingMessage* entry;
+        ~Releaser()
+        {
+            server.Do("hold off");
+            upload.join();
+            entry->Release();
+        }
+    } releaser{ *m_server, upload, entry };
+    ASSERT_TRUE(m_server->Do("wait-received 10000 <reliable guid=\"" + Narrow(guid) + "\""));
+
+    std::atomic<bool> answered(false);
+    std::atomic<bool> online(false), connecting(true);
+    std::thread asker([&] {
+        online = m_manager->IsOnline() != FALSE;
+        connecting = m_manager->IsConnected() != FALSE;
+        answered = true;
+    });
+    bool inTime = PumpUntil([&] { return answered.load(); });
+    bool stillUploading = sendResult == -1;
+    ASSERT_TRUE(m_server->Do("hold off"));
+    asker.join();
+    EXPECT_TRUE(inTime);
+    EXPECT_TRUE(stillUploading);
+    EXPECT_TRUE(online);
+    EXPECT_FALSE(connecting);
+
+    EXPECT_TRUE(PumpUntil([&] { return sendResult != -1; }, 30000));
+    EXPECT_EQ(CQueueConnection::EntrySent, sendResult.load());
 }

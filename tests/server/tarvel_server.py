@@ -54,6 +54,8 @@ Texts take the escapes \\n \\r \\t \\\\ \\xHH.
   requests?                 "ok updates=<n> reliables=<n>": requests answered so far
   line-end <text>           what ends the challenge and each answer line of later log-ons
                             (default "\\n"; empty: nothing, as a server that never ends them)
+  hold <n>|off              the newest client's stream is read n bytes further, then not
+                            at all until "hold off"
   document? [i]             hex of the UTF-8 text of the i-th "reliable" document's
                             "content" as the server reads it (1-based; default newest)
 """
@@ -215,6 +217,7 @@ class Client:
         self.stream = bytearray()
         self.logged_on = False
         self.silent = False
+        self.hold = None
         self.lock = threading.Lock()
 
 
@@ -370,10 +373,21 @@ class Session:
             self.cond.notify_all()
         self.take(client, rest)
         while True:
-            chunk = self.recv(client)
+            chunk = self.recv_stream(client)
             if not chunk:
                 return
             self.take(client, chunk)
+
+    def recv_stream(self, client):
+        with self.cond:
+            while client.hold is not None and client.hold <= 0 and not self.closed:
+                self.cond.wait()
+            size = 65536 if client.hold is None else client.hold
+        chunk = self.recv(client, min(size, 65536))
+        with self.cond:
+            if client.hold is not None:
+                client.hold -= len(chunk)
+        return chunk
 
     def take(self, client, chunk):
         if not chunk:
@@ -386,7 +400,10 @@ class Session:
         if not client.silent:
             for _ in range(pings):
                 self.send(client, b"<pong/>")
-            self.answer_requests(client)
+            # Without a ">" no request can have ended: a large document is not looked
+            # through again for each of its blocks.
+            if b">" in chunk:
+                self.answer_requests(client)
 
     def answer_requests(self, client):
         with self.cond:
@@ -439,9 +456,9 @@ class Session:
                 data += chunk
 
     @staticmethod
-    def recv(client):
+    def recv(client, size=65536):
         try:
-            return client.sock.recv(65536)
+            return client.sock.recv(size)
         except OSError:
             return b""
 
@@ -453,7 +470,9 @@ class Session:
         client.sock.close()
 
     def close(self):
-        self.closed = True
+        with self.cond:
+            self.closed = True
+            self.cond.notify_all()
         # A blocked accept keeps a listener open through close alone.
         for end in (lambda: self.listener.shutdown(socket.SHUT_RDWR), self.listener.close):
             try:
@@ -588,6 +607,14 @@ class Session:
             return "ok" if ok else "err timeout"
         if name == "line-end":
             self.line_end = unescape(arg)
+            return "ok"
+        if name == "hold":
+            client = self.newest()
+            if client is None:
+                return "err no client"
+            with self.cond:
+                client.hold = None if arg == "off" else max(0, int(arg))
+                self.cond.notify_all()
             return "ok"
         if name == "document?":
             with self.cond:
