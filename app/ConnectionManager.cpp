@@ -398,6 +398,12 @@ void CConnectionManager::OnReconnecting()
             return;
     }
     PostToController(WM_CONTROLLER_REFRESH);
+    // The update asked for on the lost connection will not end; the new one asks again.
+    if (m_bUpdatePending != 0)
+    {
+        m_bUpdatePending = 0;
+        HideWaitCursor();
+    }
 }
 
 void CConnectionManager::OnElementComplete(CXMLConnection* pConnection)

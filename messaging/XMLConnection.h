@@ -23,8 +23,9 @@ public:
 
     virtual void OnReceive(char* buffer, int length);
     virtual void OnClosed();
-    // The element text and one space, in the current multibyte code page. FALSE, and
-    // nothing sent, until the stream is open: a document never lands in a log-on.
+    // The element text and one space, in the current multibyte code page (what it lacks as
+    // character references). FALSE, and nothing sent, until the stream is open: a document
+    // never lands in a log-on.
     virtual BOOL Send(LPCTSTR text);
     virtual void HandleConnect();
     // A handshake line waits for its line feed only so long: some servers never send one.
