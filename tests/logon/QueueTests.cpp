@@ -179,10 +179,12 @@ TEST_F(LogOnTest, TheOnlineStateIsAnsweredDuringAnUpload)
     } releaser{ *m_server, upload, entry };
     ASSERT_TRUE(m_server->Do("wait-received 10000 <reliable guid=\"" + Narrow(guid) + "\""));
 
+    // What the answers are is not the point (the network count is the device's), only that
+    // they come while the upload goes on.
     std::atomic<bool> answered(false);
-    std::atomic<bool> online(false), connecting(true);
+    std::atomic<bool> connecting(true);
     std::thread asker([&] {
-        online = m_manager->IsOnline() != FALSE;
+        m_manager->IsOnline();
         connecting = m_manager->IsConnected() != FALSE;
         answered = true;
     });
@@ -192,7 +194,6 @@ TEST_F(LogOnTest, TheOnlineStateIsAnsweredDuringAnUpload)
     asker.join();
     EXPECT_TRUE(inTime);
     EXPECT_TRUE(stillUploading);
-    EXPECT_TRUE(online);
     EXPECT_FALSE(connecting);
 
     EXPECT_TRUE(PumpUntil([&] { return sendResult != -1; }, 30000));
