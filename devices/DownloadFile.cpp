@@ -107,15 +107,12 @@ BOOL CConnMgrConnection::EnsureConnected()
         info.bDisabled = FALSE;
         info.guidDestNet = *pDestination;
         DWORD dwStatus = 0;
-        HANDLE hConnection = NULL;
-        HRESULT hr = ConnMgrEstablishConnectionSync(&info, &hConnection, kConnectTimeoutMs, &dwStatus);
+        Release();
+        // A bring-up that does not end connected may still end suspended, which will do:
+        // the status decides below.
+        HRESULT hr = ConnMgrEstablishConnectionSync(&info, &m_hConnection, kConnectTimeoutMs, &dwStatus);
         if (SUCCEEDED(hr))
-        {
-            m_hConnection = hConnection;
             break;
-        }
-        if (hConnection != NULL)
-            ConnMgrReleaseConnection(hConnection, 0);
     }
     if (m_hConnection == NULL)
         return FALSE;
