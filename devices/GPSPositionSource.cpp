@@ -82,9 +82,9 @@ DWORD WINAPI GpsThreadProc(LPVOID)
 }
 
 // ---------------------------------------------------------------------------------------
-// The polling source. Each start gets a run of its own that its thread shares: a thread
-// still inside the bridge when Stop gives up waiting finds its run stopped and its listener
-// gone, and frees the run itself.
+// The polling source. Each start gets a run of its own that its thread shares, with the
+// navigator it polls: a thread still inside the bridge when Stop gives up waiting finds its
+// run stopped and its listener gone, and frees the run (and the bridge) itself.
 
 struct PollRun
 {
@@ -107,6 +107,8 @@ struct PollRun
     // Held while the listener is called and while Stop takes it away.
     CRITICAL_SECTION lock;
     CPositionListener* pListener;
+    // Its bridge library goes with the last user of the run.
+    CGPSTomTomNavigator navigator;
 };
 
 struct PollingState
@@ -118,12 +120,6 @@ struct PollingState
 
 PollingState g_polling = { CGPSPollingPositionSource::DefaultPeriodMs, NULL, NULL };
 
-CGPSTomTomNavigator& PollingNavigator()
-{
-    static CGPSTomTomNavigator s_navigator;
-    return s_navigator;
-}
-
 DWORD WINAPI PollingThreadProc(LPVOID pParam)
 {
     PollRun* pRun = (PollRun*)pParam;
@@ -133,7 +129,7 @@ DWORD WINAPI PollingThreadProc(LPVOID pParam)
         if (!pRun->bRunning)
             break;
         double latitude = 0.0, longitude = 0.0, heading = 0.0, speed = 0.0;
-        if (!PollingNavigator().GetCurrentPos(&latitude, &longitude, &heading, &speed))
+        if (!pRun->navigator.GetCurrentPos(&latitude, &longitude, &heading, &speed))
             continue;
         CPositionFix fix;
         fix.latitude = latitude;
