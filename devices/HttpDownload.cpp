@@ -6,6 +6,112 @@
 namespace
 {
 
+// Writes a download's pieces on a thread of its own while the next piece is read, so that a
+// download costs about what the slower of the two costs rather than their sum. Two buffers
+// take turns; a write that fails ends the writing and is reported by Finish.
+class CPieceWriter
+{
+public:
+    CPieceWriter(HANDLE hFile, BYTE* pBuffers, UINT nSize)
+        : m_hFile(hFile), m_nSize(nSize), m_nNext(0), m_nWriting(0), m_dwError(0), m_bFinished(FALSE)
+    {
+        m_pBuffers[0] = pBuffers;
+        m_pBuffers[1] = pBuffers + nSize;
+        m_nLength[0] = m_nLength[1] = 0;
+        m_hFree = CreateSemaphore(NULL, 2, 2, NULL);
+        m_hFull = CreateSemaphore(NULL, 0, 2, NULL);
+        m_hThread = m_hFree != NULL && m_hFull != NULL ? CreateThread(NULL, 0, Proc, this, 0, NULL) : NULL;
+    }
+
+    ~CPieceWriter()
+    {
+        Finish();
+        if (m_hFree != NULL)
+            CloseHandle(m_hFree);
+        if (m_hFull != NULL)
+            CloseHandle(m_hFull);
+    }
+
+    // A buffer to read the next piece into.
+    BYTE* Next()
+    {
+        if (m_hThread != NULL)
+            WaitForSingleObject(m_hFree, INFINITE);
+        return m_pBuffers[m_nNext];
+    }
+
+    // Hands the buffer from Next over with n bytes; 0 ends the writing.
+    void Write(UINT n)
+    {
+        m_nLength[m_nNext] = n;
+        if (m_hThread == NULL)
+            WritePiece(m_nNext);
+        else
+            ReleaseSemaphore(m_hFull, 1, NULL);
+        m_nNext ^= 1;
+    }
+
+    // Waits until every piece is written; the first error, 0 when none.
+    DWORD Finish()
+    {
+        if (!m_bFinished)
+        {
+            m_bFinished = TRUE;
+            if (m_hThread != NULL)
+            {
+                Next();
+                Write(0);
+                WaitForSingleObject(m_hThread, INFINITE);
+                CloseHandle(m_hThread);
+                m_hThread = NULL;
+            }
+        }
+        return (DWORD)m_dwError;
+    }
+
+    BOOL Failed() const { return m_dwError != 0; }
+
+private:
+    void WritePiece(int nIndex)
+    {
+        DWORD written = 0;
+        if (m_dwError == 0 && m_nLength[nIndex] != 0
+            && (!WriteFile(m_hFile, m_pBuffers[nIndex], m_nLength[nIndex], &written, NULL)
+                || written != m_nLength[nIndex]))
+        {
+            DWORD dwError = GetLastError();
+            InterlockedExchange(&m_dwError, (LONG)(dwError != 0 ? dwError : ERROR_DISK_FULL));
+        }
+    }
+
+    static DWORD WINAPI Proc(LPVOID pParam)
+    {
+        CPieceWriter* self = (CPieceWriter*)pParam;
+        for (;;)
+        {
+            WaitForSingleObject(self->m_hFull, INFINITE);
+            int nIndex = self->m_nWriting;
+            self->m_nWriting ^= 1;
+            if (self->m_nLength[nIndex] == 0)
+                return 0;
+            self->WritePiece(nIndex);
+            ReleaseSemaphore(self->m_hFree, 1, NULL);
+        }
+    }
+
+    HANDLE m_hFile;
+    BYTE* m_pBuffers[2];
+    UINT m_nLength[2];
+    UINT m_nSize;
+    int m_nNext;
+    int m_nWriting;
+    volatile LONG m_dwError;
+    BOOL m_bFinished;
+    HANDLE m_hFree;
+    HANDLE m_hFull;
+    HANDLE m_hThread;
+};
+
 CString ExceptionText(CException* pException)
 {
     TCHAR text[512];
@@ -34,7 +140,7 @@ BOOL CommitDownload(LPCTSTR pszTempPath, LPCTSTR pszTargetPath)
     return MoveFileEx(pszTempPath, pszTargetPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 
-CHttpDownload::CHttpDownload() : m_pBuffer(new BYTE[ReadSize]), m_pCheck(NULL), m_dwDataTimeout(DataTimeoutMs)
+CHttpDownload::CHttpDownload() : m_pBuffer(new BYTE[2 * ReadSize]), m_pCheck(NULL), m_dwDataTimeout(DataTimeoutMs)
 {
 }
 
@@ -82,13 +188,15 @@ BOOL CHttpDownload::Download(LPCTSTR pszUrl, LPCTSTR pszLocalPath, CString& strE
 
         ULONGLONG total = 0;
         int nLastPercent = 0;
+        CPieceWriter writer((HANDLE)out, m_pBuffer, ReadSize);
         for (;;)
         {
-            UINT n = file->Read(m_pBuffer, ReadSize);
+            BYTE* pPiece = writer.Next();
+            UINT n = writer.Failed() ? 0 : file->Read(pPiece, ReadSize);
+            writer.Write(n);
             if (n == 0)
                 break;
             SystemIdleTimerReset();
-            out.Write(m_pBuffer, n);
             total += n;
             if (pListener != NULL && bHasLength)
             {
@@ -100,6 +208,9 @@ BOOL CHttpDownload::Download(LPCTSTR pszUrl, LPCTSTR pszLocalPath, CString& strE
                 nLastPercent = nPercent;
             }
         }
+        DWORD dwWriteError = writer.Finish();
+        if (dwWriteError != 0)
+            CFileException::ThrowOsError((LONG)dwWriteError, pszLocalPath);
         // A connection that ends early reads like the end of the body.
         if (bHasLength && total != dwLength)
             AfxThrowInternetException(1, ERROR_INTERNET_CONNECTION_ABORTED);

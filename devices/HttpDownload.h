@@ -26,7 +26,9 @@ class CHttpDownload
 public:
     enum
     {
-        ReadSize = 4096,
+        // WinInet's cost per read, not the bytes, bounds a download's speed: 64 KB reads are
+        // several times as fast as 4 KB ones, and a piece is still written as it arrives.
+        ReadSize = 262144,
         ConnectTimeoutMs = 20000,
         // A server that stops sending for this long has failed the download.
         DataTimeoutMs = 20000
@@ -46,7 +48,7 @@ public:
     void SetDataTimeout(DWORD dwMilliseconds) { m_dwDataTimeout = dwMilliseconds; }
 
 private:
-    BYTE* m_pBuffer;
+    BYTE* m_pBuffer;    // two pieces: one being read while the other is written
     FileCheck m_pCheck;
     DWORD m_dwDataTimeout;
 

@@ -40,7 +40,7 @@ protected:
     {
         ASSERT_NE(0u, Port()) << "run beside tests/server/run-with-http.sh";
         ASSERT_TRUE(m_served.Ok());
-        m_body = RandomBytes(3 * CHttpDownload::ReadSize + 123);
+        m_body = RandomBytes(4 * CHttpDownload::ReadSize + 123);
         ASSERT_TRUE(m_served.Put(L"f.bin", m_body));
         ASSERT_TRUE(m_served.Put(L"small.bin", "tiny"));
         m_target = m_local / L"f.bin";
@@ -93,6 +93,7 @@ TEST_F(DownloadTest, WholeBodyWithLengthReportsProgressFromZeroToHundred)
     EXPECT_EQ(0, progress.percents.front());
     EXPECT_EQ(100, progress.percents.back());
     EXPECT_TRUE(std::is_sorted(progress.percents.begin(), progress.percents.end()));
+    EXPECT_GE(progress.percents.size(), 5u);   // one report per piece
     ExpectLocalFiles({ L"f.bin" });
     // The updater download sends no user agent of its own.
     std::vector<std::string> requests = RequestsFor("/" + std::string(m_served.Name().begin(), m_served.Name().end()) + "/f.bin");
