@@ -56,7 +56,10 @@ BOOL CInternetException::GetErrorMessage(LPTSTR lpszError, UINT nMaxError, PUINT
         text = FormatSystemMessage(FORMAT_MESSAGE_FROM_HMODULE, hWinInet, m_dwError);
     if (text.IsEmpty())
         text = FormatSystemMessage(FORMAT_MESSAGE_FROM_SYSTEM, NULL, m_dwError);
-    if (text.IsEmpty())
+    // A download that raises the HTTP status as its error has no system text for it.
+    if (text.IsEmpty() && m_dwError >= 100 && m_dwError <= 599)
+        text.Format(_T("The server answered with HTTP status %lu."), (unsigned long)m_dwError);
+    else if (text.IsEmpty())
         text.Format(_T("Internet error %lu."), (unsigned long)m_dwError);
     lstrcpyn(lpszError, text, (int)nMaxError);
     return TRUE;

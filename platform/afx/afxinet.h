@@ -16,7 +16,8 @@ public:
     explicit CInternetException(DWORD dwError);
     virtual ~CInternetException();
 
-    // WinInet's text for the error, else the system's, else "Internet error <n>.".
+    // WinInet's text for the error, else the system's; for an HTTP status (100-599) "The
+    // server answered with HTTP status <n>.", else "Internet error <n>.".
     virtual BOOL GetErrorMessage(LPTSTR lpszError, UINT nMaxError, PUINT pnHelpContext = NULL) const;
 
     DWORD m_dwError;

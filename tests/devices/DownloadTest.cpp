@@ -130,6 +130,26 @@ TEST_F(DownloadTest, EveryFailureLeavesNoFileAndSaysWhy)
     }
 }
 
+TEST_F(DownloadTest, ErrorTextsNameTheFault)
+{
+    struct
+    {
+        std::wstring url;
+        const wchar_t* text;
+    } cases[] = {
+        { Url(L"/status/404/x"), L"The server answered with HTTP status 404." },
+        { m_served.UrlOf(L"f.bin", L"redirect"), L"The server answered with HTTP status 302." },
+        { m_served.UrlOf(L"f.bin", L"cut"), L"The connection with the server has been terminated." },
+    };
+    for (const auto& c : cases)
+    {
+        CHttpDownload download;
+        CString error;
+        EXPECT_FALSE(download.Download(c.url.c_str(), m_target.c_str(), error));
+        EXPECT_EQ(c.text, std::wstring((LPCTSTR)error));
+    }
+}
+
 TEST_F(DownloadTest, FailureKeepsTheFileThatWasThere)
 {
     ASSERT_TRUE(WriteFileBytes(m_target, "the old updater"));
