@@ -1,7 +1,5 @@
 #include "devices/DownloadFile.h"
-#include "cepower.h"
 #include "connmgr.h"
-#include <memory>
 
 namespace
 {
@@ -167,54 +165,16 @@ int DownloadFile(CConnMgrConnection* pConnection, LPCTSTR pszUrl, LPCTSTR pszLoc
     }
 
     int nResult = DownloadFileFailed;
-    CString tempPath;
     CHttpFile* pHttp = static_cast<CHttpFile*>(pJob->pFile);
     DWORD dwStatus = 0;
     if (pHttp != NULL && pHttp->QueryInfoStatusCode(dwStatus) && dwStatus == HTTP_STATUS_OK)
     {
-        try
-        {
-            DWORD dwLength = 0;
-            BOOL bHasLength = pHttp->QueryInfo(HTTP_QUERY_CONTENT_LENGTH, dwLength) && dwLength != 0;
-            tempPath = MakeDownloadTempPath(pszLocalPath);
-            if (tempPath.IsEmpty())
-                CFileException::ThrowOsError((LONG)GetLastError(), pszLocalPath);
-            CFile out(tempPath, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary | CFile::shareExclusive);
-            std::unique_ptr<BYTE[]> buffer(new BYTE[CHttpDownload::ReadSize]);
-            ULONGLONG total = 0;
-            for (;;)
-            {
-                UINT n = pHttp->Read(buffer.get(), CHttpDownload::ReadSize);
-                if (n == 0)
-                    break;
-                SystemIdleTimerReset();
-                out.Write(buffer.get(), n);
-                total += n;
-                if (pListener != NULL && bHasLength)
-                {
-                    int nPercent = (int)((double)total / (double)dwLength * 100.0);
-                    pListener->OnProgress(nPercent > 100 ? 100 : nPercent);
-                }
-            }
-            if (bHasLength && total != dwLength)
-                AfxThrowInternetException(1, ERROR_INTERNET_CONNECTION_ABORTED);
-            out.Flush();
-            out.Close();
-            CString strError;
-            if ((pCheck == NULL || pCheck(tempPath, strError)) && CommitDownload(tempPath, pszLocalPath))
-            {
-                nResult = DownloadFileDone;
-                if (pListener != NULL && !bHasLength)
-                    pListener->OnProgress(100);
-            }
-        }
-        catch (CException* pException)
-        {
-            pException->Delete();
-        }
+        CHttpDownload saver;
+        saver.SetFileCheck(pCheck);
+        CString strError;
+        if (saver.SaveBody(pHttp, pszLocalPath, strError, pListener))
+            nResult = DownloadFileDone;
     }
-    if (nResult != DownloadFileDone && !tempPath.IsEmpty())
-        DeleteFile(tempPath);
     pJob->Release();
     return nResult;
 }

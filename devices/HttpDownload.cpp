@@ -157,9 +157,6 @@ BOOL CHttpDownload::Download(LPCTSTR pszUrl, LPCTSTR pszLocalPath, CString& strE
         strError = _T("No address or no file to download to.");
         return FALSE;
     }
-
-    CString tempPath;
-    BOOL bDone = FALSE;
     try
     {
         CInternetSession session(NULL, 1, INTERNET_OPEN_TYPE_DIRECT, NULL, NULL, 0);
@@ -176,9 +173,25 @@ BOOL CHttpDownload::Download(LPCTSTR pszUrl, LPCTSTR pszLocalPath, CString& strE
         pHttp->QueryInfoStatusCode(dwStatus);
         if (dwStatus != HTTP_STATUS_OK)
             AfxThrowInternetException(1, dwStatus);
-        DWORD dwLength = 0;
-        BOOL bHasLength = pHttp->QueryInfo(HTTP_QUERY_CONTENT_LENGTH, dwLength) && dwLength != 0;
+        return SaveBody(pHttp, pszLocalPath, strError, pListener);
+    }
+    catch (CException* pException)
+    {
+        strError = ExceptionText(pException);
+        pException->Delete();
+    }
+    return FALSE;
+}
 
+BOOL CHttpDownload::SaveBody(CHttpFile* pFile, LPCTSTR pszLocalPath, CString& strError, CProgressListener* pListener)
+{
+    strError.Empty();
+    CString tempPath;
+    BOOL bDone = FALSE;
+    try
+    {
+        DWORD dwLength = 0;
+        BOOL bHasLength = pFile->QueryInfo(HTTP_QUERY_CONTENT_LENGTH, dwLength) && dwLength != 0;
         tempPath = MakeDownloadTempPath(pszLocalPath);
         if (tempPath.IsEmpty())
             CFileException::ThrowOsError((LONG)GetLastError(), pszLocalPath);
@@ -192,7 +205,7 @@ BOOL CHttpDownload::Download(LPCTSTR pszUrl, LPCTSTR pszLocalPath, CString& strE
         for (;;)
         {
             BYTE* pPiece = writer.Next();
-            UINT n = writer.Failed() ? 0 : file->Read(pPiece, ReadSize);
+            UINT n = writer.Failed() ? 0 : pFile->Read(pPiece, ReadSize);
             writer.Write(n);
             if (n == 0)
                 break;
@@ -216,8 +229,7 @@ BOOL CHttpDownload::Download(LPCTSTR pszUrl, LPCTSTR pszLocalPath, CString& strE
             AfxThrowInternetException(1, ERROR_INTERNET_CONNECTION_ABORTED);
         out.Flush();
         out.Close();
-        file->Close();
-        session.Close();
+        pFile->Close();
 
         if (m_pCheck != NULL && !m_pCheck(tempPath, strError))
         {

@@ -12,6 +12,8 @@
 // copy.
 #include "afx.h"
 
+class CHttpFile;
+
 class CProgressListener
 {
 public:
@@ -43,6 +45,9 @@ public:
 
     // TRUE when the whole body lies in pszLocalPath; otherwise FALSE with strError set.
     BOOL Download(LPCTSTR pszUrl, LPCTSTR pszLocalPath, CString& strError, CProgressListener* pListener = NULL);
+
+    // The body of an opened answer of status 200 into pszLocalPath, as Download does it.
+    BOOL SaveBody(CHttpFile* pFile, LPCTSTR pszLocalPath, CString& strError, CProgressListener* pListener = NULL);
 
     void SetFileCheck(FileCheck pCheck) { m_pCheck = pCheck; }
     void SetDataTimeout(DWORD dwMilliseconds) { m_dwDataTimeout = dwMilliseconds; }

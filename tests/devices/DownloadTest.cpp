@@ -15,18 +15,6 @@ using namespace httptest;
 namespace
 {
 
-bool WaitFor(const std::function<bool()>& condition, DWORD timeoutMs)
-{
-    DWORD start = GetTickCount();
-    while (!condition())
-    {
-        if (GetTickCount() - start > timeoutMs)
-            return condition();
-        Sleep(20);
-    }
-    return true;
-}
-
 BOOL RefuseEverything(LPCTSTR, CString& strError)
 {
     strError = _T("refused by the test");

@@ -38,31 +38,6 @@ private:
     std::atomic<__int64> m_now;
 };
 
-bool WaitFor(const std::function<bool()>& condition, DWORD timeoutMs = 10000)
-{
-    DWORD start = GetTickCount();
-    while (!condition())
-    {
-        if (GetTickCount() - start > timeoutMs)
-            return condition();
-        Sleep(5);
-    }
-    return true;
-}
-
-void SetDeviceString(LPCWSTR pszName, const std::wstring& value)
-{
-    HKEY hKey;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, scantest::DeviceKey().c_str(), 0, NULL, 0,
-                                             KEY_SET_VALUE, NULL, &hKey, NULL));
-    if (value.empty())
-        RegDeleteValueW(hKey, pszName);
-    else
-        RegSetValueExW(hKey, pszName, 0, REG_SZ, (const BYTE*)value.c_str(),
-                       (DWORD)((value.size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(hKey);
-}
-
 DWORD OpenDevices()
 {
     DWORD count = 0;
@@ -136,6 +111,7 @@ class GPSTest : public testing::Test
 protected:
     void SetUp() override
     {
+        scantest::DeviceKey();
         SetGPSClock(&m_clock);
         wchar_t name[64];
         wsprintfW(name, L"TarvelGpsStep-%lu", GetCurrentProcessId());

@@ -1,5 +1,6 @@
 #include "HttpTestSupport.h"
 #include "support/TempDir.h"
+#include "regext.h"
 #include <wincrypt.h>
 #include <tlhelp32.h>
 #include <atomic>
@@ -200,6 +201,43 @@ bool WriteTampered(const std::wstring& src, const std::wstring& dst)
         }
     }
     return false;
+}
+
+bool WaitFor(const std::function<bool()>& condition, DWORD timeoutMs)
+{
+    DWORD start = GetTickCount();
+    while (!condition())
+    {
+        if (GetTickCount() - start > timeoutMs)
+            return condition();
+        Sleep(5);
+    }
+    return true;
+}
+
+bool WaitForFile(const std::wstring& path, std::string& bytes, DWORD timeoutMs)
+{
+    return WaitFor([&] { return ReadFileBytes(path, bytes); }, timeoutMs);
+}
+
+std::wstring Utf16(const std::string& bytes)
+{
+    return std::wstring((const wchar_t*)bytes.data(), bytes.size() / sizeof(wchar_t));
+}
+
+void SetDeviceString(LPCWSTR pszName, const std::wstring& value)
+{
+    wchar_t key[MAX_PATH];
+    CeGetDeviceKey(key, MAX_PATH);
+    HKEY hKey;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, NULL, 0, KEY_SET_VALUE, NULL, &hKey, NULL) != ERROR_SUCCESS)
+        return;
+    if (value.empty())
+        RegDeleteValueW(hKey, pszName);
+    else
+        RegSetValueExW(hKey, pszName, 0, REG_SZ, (const BYTE*)value.c_str(),
+                       (DWORD)((value.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(hKey);
 }
 
 }

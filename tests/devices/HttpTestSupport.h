@@ -3,6 +3,7 @@
 // program (tests/server/run-with-http.sh), a folder of its own on that server for each
 // test, the build's test signers, and counts of the process's threads and handles.
 #include <windows.h>
+#include <functional>
 #include <string>
 #include <vector>
 #include "devices/HttpDownload.h"
@@ -61,6 +62,14 @@ std::wstring TestUpdater(const wchar_t* pszSigner);
 bool TrustTestRoot();
 // A copy of src with one byte of its code changed, so that its signature no longer fits.
 bool WriteTampered(const std::wstring& src, const std::wstring& dst);
+
+// Checks the condition until it holds or the time is up; its last answer.
+bool WaitFor(const std::function<bool()>& condition, DWORD timeoutMs = 10000);
+// Waits until the file can be read whole (a started test program writes it).
+bool WaitForFile(const std::wstring& path, std::string& bytes, DWORD timeoutMs = 20000);
+std::wstring Utf16(const std::string& bytes);
+// A text value of the device key (regext.h: CeGetDeviceKey); empty removes it.
+void SetDeviceString(LPCWSTR pszName, const std::wstring& value);
 
 // Records what a download reports.
 class ProgressRecorder : public CProgressListener

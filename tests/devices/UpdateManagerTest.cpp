@@ -15,34 +15,10 @@ using namespace httptest;
 namespace
 {
 
-bool WaitForFile(const std::wstring& path, std::string& bytes, DWORD timeoutMs = 20000)
-{
-    DWORD start = GetTickCount();
-    while (!ReadFileBytes(path, bytes))
-    {
-        if (GetTickCount() - start > timeoutMs)
-            return false;
-        Sleep(20);
-    }
-    return true;
-}
-
-std::wstring Utf16(const std::string& bytes)
-{
-    return std::wstring((const wchar_t*)bytes.data(), bytes.size() / sizeof(wchar_t));
-}
-
 void SetDeviceRoot(const std::wstring& root)
 {
-    HKEY hKey;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, scantest::DeviceKey().c_str(), 0, NULL, 0,
-                                             KEY_SET_VALUE, NULL, &hKey, NULL));
-    if (root.empty())
-        RegDeleteValueW(hKey, L"DeviceRoot");
-    else
-        RegSetValueExW(hKey, L"DeviceRoot", 0, REG_SZ, (const BYTE*)root.c_str(),
-                       (DWORD)((root.size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(hKey);
+    scantest::DeviceKey();
+    SetDeviceString(L"DeviceRoot", root);
 }
 
 }

@@ -103,11 +103,6 @@ std::wstring Text(UINT id)
     return (LPCTSTR)text;
 }
 
-std::wstring Utf16(const std::string& bytes)
-{
-    return std::wstring((const wchar_t*)bytes.data(), bytes.size() / sizeof(wchar_t));
-}
-
 std::wstring Doubled(const std::wstring& path)
 {
     std::wstring out;
@@ -118,33 +113,6 @@ std::wstring Doubled(const std::wstring& path)
             out += c;
     }
     return out;
-}
-
-bool WaitForFile(const std::wstring& path, std::string& bytes, DWORD timeoutMs = 20000)
-{
-    DWORD start = GetTickCount();
-    while (!ReadFileBytes(path, bytes))
-    {
-        if (GetTickCount() - start > timeoutMs)
-            return false;
-        Sleep(20);
-    }
-    return true;
-}
-
-void SetDeviceString(LPCWSTR pszName, const std::wstring& value)
-{
-    wchar_t key[MAX_PATH];
-    CeGetDeviceKey(key, MAX_PATH);
-    HKEY hKey;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, NULL, 0, KEY_SET_VALUE, NULL, &hKey, NULL) != ERROR_SUCCESS)
-        return;
-    if (value.empty())
-        RegDeleteValueW(hKey, pszName);
-    else
-        RegSetValueExW(hKey, pszName, 0, REG_SZ, (const BYTE*)value.c_str(),
-                       (DWORD)((value.size() + 1) * sizeof(wchar_t)));
-    RegCloseKey(hKey);
 }
 
 class UpdateTest : public LogOnTest
