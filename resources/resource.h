@@ -32,3 +32,9 @@
 #define IDS_LOGON_INVALID       50110
 #define IDS_LOGON_NO_ACCESS     50111
 #define IDS_LOGON_ERROR         50112
+
+// The self-update: the two questions, and what the user is told when it cannot go on.
+#define IDS_UPDATE_OPTIONAL     50005
+#define IDS_UPDATE_MANDATORY    50006
+#define IDS_UPDATER_REFUSED     51100   // an updater without the maker's signature, deleted
+#define IDS_UPDATE_FAILED       51101   // the request or the copy could not be made
