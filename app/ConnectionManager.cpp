@@ -326,7 +326,7 @@ void CConnectionManager::OnLoggedOn()
             m_pWaiter->Signal();
         }
     }
-    PostToController(WM_CONTROLLER_DATA);
+    PostToController(WM_VKO_DATA_CHANGED);
     if (RequestUpdate())
     {
         ShowWaitCursor();
@@ -364,7 +364,7 @@ void CConnectionManager::OnReconnecting()
 void CConnectionManager::OnElementComplete(CXMLConnection* pConnection)
 {
     (void)pConnection;
-    PostToController(WM_CONTROLLER_DATA);
+    PostToController(WM_VKO_DATA_CHANGED);
 }
 
 void CConnectionManager::OnMessage(LPCTSTR pszText, int nCode, BOOL bError)
@@ -428,7 +428,7 @@ void CConnectionManager::OnEndElement(void* pUserData, LPCTSTR pszName)
                 m_pWaiter->Signal();
             }
         }
-        PostToController(WM_CONTROLLER_DATA);
+        PostToController(WM_VKO_DATA_CHANGED);
         return;
     }
     if (m_pHandler != NULL)

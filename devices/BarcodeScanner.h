@@ -3,10 +3,9 @@
 // way and hands each one over the same way: WM_SCANNER_SCAN posted to its owner's window
 // with wParam 0 and lParam a new CString that the receiver deletes.
 #include "afx.h"
+#include "foundation/WindowMessages.h"
 
 class CWnd;
-
-#define WM_SCANNER_SCAN (WM_USER + 544)
 
 class CBarcodeScanner
 {

@@ -117,14 +117,14 @@ BOOL CSymbolScanner::Arm()
         return FALSE;
     DWORD timeoutSeconds = m_nReadTimeout < (0xFFFFFFFEu / 1000) ? m_nReadTimeout : (0xFFFFFFFEu / 1000);
     DWORD requestId = 0;
-    return s_scn.ReadLabelMsg(m_hScanner, m_pLabelBuffer, m_wnd.GetSafeHwnd(), WM_USER, timeoutSeconds * 1000,
+    return s_scn.ReadLabelMsg(m_hScanner, m_pLabelBuffer, m_wnd.GetSafeHwnd(), WM_SCANNER_LABEL_READ, timeoutSeconds * 1000,
                               &requestId) == 0;
 }
 
 BOOL CSymbolScanner::OnScannerWndMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     (void)wParam;
-    if (message != WM_USER)
+    if (message != WM_SCANNER_LABEL_READ)
         return FALSE;
     // Only the buffer of the running scanner is read: a completion of an earlier Start
     // names a buffer that is gone.
