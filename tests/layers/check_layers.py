@@ -2,7 +2,8 @@
 """Checks that includes point one way and that the libraries' links say the same.
 
 Each folder of the program may include its own headers and those of the layers below it:
-platform (afx, wince), foundation, then ui and messaging, then forms and devices, then app.
+platform (afx, then wince), foundation, then ui and messaging, then forms and devices, then
+app.
 The updater uses the platform only. Every library's links in the top-level CMakeLists.txt
 must name exactly the folders that its sources include. Prints each breach and exits 1.
 """
@@ -12,7 +13,7 @@ import sys
 
 LAYERS = {
     "platform/afx": 0,
-    "platform/wince": 0,
+    "platform/wince": 0.5,
     "foundation": 1,
     "ui": 2,
     "messaging": 2,
