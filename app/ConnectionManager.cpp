@@ -10,28 +10,13 @@
 #include "messaging/XMLConnection.h"
 #include "messaging/XMLConnectionParams.h"
 #include "messaging/XMLElement.h"
+#include "messaging/XMLNames.h"
 
 namespace
 {
 
 const int kMandatoryUpdate = 601;
 const int kOptionalUpdate = 602;
-
-// Element names of the server, compared without regard to case; expected is lower-case.
-BOOL IsName(LPCTSTR pszName, LPCTSTR pszExpected)
-{
-    if (pszName == NULL)
-        return FALSE;
-    for (; *pszExpected != 0; pszName++, pszExpected++)
-    {
-        TCHAR c = *pszName;
-        if (c >= _T('A') && c <= _T('Z'))
-            c += _T('a') - _T('A');
-        if (c != *pszExpected)
-            return FALSE;
-    }
-    return *pszName == 0;
-}
 
 BOOL HasLineBreak(const CString& strText)
 {
@@ -365,7 +350,7 @@ void CConnectionManager::OnLoggedOn()
             m_pWaiter->Signal();
         }
     }
-    PostToController(WM_CONTROLLER_DATA);
+    PostToController(WM_VKO_DATA_CHANGED);
     if (RequestUpdate())
     {
         ShowWaitCursor();
@@ -409,7 +394,7 @@ void CConnectionManager::OnReconnecting()
 void CConnectionManager::OnElementComplete(CXMLConnection* pConnection)
 {
     (void)pConnection;
-    PostToController(WM_CONTROLLER_DATA);
+    PostToController(WM_VKO_DATA_CHANGED);
 }
 
 void CConnectionManager::OnMessage(LPCTSTR pszText, int nCode, BOOL bError)
@@ -447,7 +432,7 @@ void CConnectionManager::OnMessage(LPCTSTR pszText, int nCode, BOOL bError)
 
 void CConnectionManager::OnStartElement(void* pUserData, LPCTSTR pszName, LPCTSTR* ppAttributes)
 {
-    if (IsName(pszName, _T("warning")) || IsName(pszName, _T("error")))
+    if (NameIs(pszName, _T("warning")) || NameIs(pszName, _T("error")))
     {
         HideWaitCursor();
         LPCTSTR pszText = ppAttributes != NULL && ppAttributes[0] != NULL && ppAttributes[1] != NULL
@@ -461,7 +446,7 @@ void CConnectionManager::OnStartElement(void* pUserData, LPCTSTR pszName, LPCTST
 
 void CConnectionManager::OnEndElement(void* pUserData, LPCTSTR pszName)
 {
-    if (IsName(pszName, _T("update")))
+    if (NameIs(pszName, _T("update")))
     {
         HideWaitCursor();
         m_bUpdatePending = 0;
@@ -473,7 +458,7 @@ void CConnectionManager::OnEndElement(void* pUserData, LPCTSTR pszName)
                 m_pWaiter->Signal();
             }
         }
-        PostToController(WM_CONTROLLER_DATA);
+        PostToController(WM_VKO_DATA_CHANGED);
         return;
     }
     if (m_pHandler != NULL)

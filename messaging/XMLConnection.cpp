@@ -2,6 +2,7 @@
 #include "messaging/Compressed.h"
 #include "messaging/WireText.h"
 #include "messaging/XMLConnectionParams.h"
+#include "messaging/XMLNames.h"
 #include <expat.h>
 #include <mmsystem.h>
 #include <string.h>
@@ -17,21 +18,6 @@ const char kPong[] = "<pong/>";
 const XML_Char kEncoding[] = L"ISO-8859-1";
 // Depth after the primer "<stream> " of the parsers: top-level elements start one deeper.
 const int kTopDepth = 2;
-
-// Element and attribute names of the protocol, compared without regard to case; expected
-// is lower-case ASCII.
-BOOL IsName(LPCTSTR name, LPCTSTR expected)
-{
-    for (; *expected != 0; name++, expected++)
-    {
-        wchar_t c = *name;
-        if (c >= L'A' && c <= L'Z')
-            c += L'a' - L'A';
-        if (c != *expected)
-            return FALSE;
-    }
-    return *name == 0;
-}
 
 // A decimal count of 1 to MaxCompressedLength, nothing else.
 BOOL ParseLength(LPCTSTR text, int* length)
@@ -253,11 +239,11 @@ void CXMLConnection::OnStartElement(LPCTSTR name, LPCTSTR* attributes)
     if (!CanDeliver())
         return;
     m_depth++;
-    if (IsName(name, L"compressed"))
+    if (NameIs(name, L"compressed"))
         HandleCompressed(attributes);
-    else if (IsName(name, L"ping"))
+    else if (NameIs(name, L"ping"))
         SendRaw(kPong, FALSE);
-    else if (IsName(name, L"pong") || IsName(name, L"uncompressed") || IsName(name, L"stream"))
+    else if (NameIs(name, L"pong") || NameIs(name, L"uncompressed") || NameIs(name, L"stream"))
         ;
     else if (m_callback != NULL)
         m_callback->OnStartElement(NULL, name, attributes);
@@ -271,7 +257,7 @@ void CXMLConnection::OnEndElement(LPCTSTR name)
     if (m_callback == NULL)
         return;
     m_callback->OnEndElement(NULL, name);
-    if (m_depth == kTopDepth && !IsName(name, L"ping") && !IsName(name, L"pong"))
+    if (m_depth == kTopDepth && !NameIs(name, L"ping") && !NameIs(name, L"pong"))
         m_callback->OnElementComplete(this);
 }
 
@@ -288,12 +274,12 @@ void CXMLConnection::HandleCompressed(LPCTSTR* attributes)
         return;
     LPCTSTR data = NULL;
     LPCTSTR lengthText = NULL;
-    for (int i = 0; attributes != NULL && attributes[i] != NULL && attributes[i + 1] != NULL; i += 2)
+    for (CAttributeList a(attributes); a.Next();)
     {
-        if (IsName(attributes[i], L"d"))
-            data = attributes[i + 1];
-        else if (IsName(attributes[i], L"l"))
-            lengthText = attributes[i + 1];
+        if (a.Is(L"d"))
+            data = a.Value();
+        else if (a.Is(L"l"))
+            lengthText = a.Value();
     }
     int length = 0;
     if (data == NULL || !ParseLength(lengthText, &length))
