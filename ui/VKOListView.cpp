@@ -5,15 +5,6 @@
 namespace
 {
 
-// A row's bitmap is copied from the cache only at the size it was drawn at.
-BOOL BitmapHasSize(CBitmap& bitmap, int cx, int cy)
-{
-    BITMAP info;
-    if (bitmap.GetSafeHandle() == NULL || bitmap.GetBitmap(&info) == 0)
-        return FALSE;
-    return info.bmWidth == cx && info.bmHeight == cy;
-}
-
 size_t BitmapBytes(HBITMAP hBitmap)
 {
     BITMAP info;
@@ -24,6 +15,17 @@ size_t BitmapBytes(HBITMAP hBitmap)
 
 }
 
+CVKOListView::CacheEntry::~CacheEntry()
+{
+    if (hdc != NULL)
+    {
+        ::SelectObject(hdc, hOldBitmap);
+        ::DeleteDC(hdc);
+    }
+    if (hBitmap != NULL)
+        ::DeleteObject(hBitmap);
+}
+
 BEGIN_MESSAGE_MAP(CVKOListView, CVKOScrollView)
     ON_WM_PAINT()
     ON_WM_ERASEBKGND()
@@ -32,7 +34,7 @@ END_MESSAGE_MAP()
 
 CVKOListView::CVKOListView()
     : m_pModel(NULL), m_pRenderer(NULL), m_nRowHeight(ScaleY(30)), m_nRightMargin(0),
-      m_textColor(GetSysColor(COLOR_WINDOWTEXT)), m_bOwnTextColor(0), m_rcFrame(0, 0, 0, 0),
+      m_textColor(GetSysColor(COLOR_WINDOWTEXT)), m_bOwnTextColor(0), m_hFrameBitmap(NULL), m_hFrameDC(NULL), m_hOldFrameBitmap(NULL), m_rcFrame(0, 0, 0, 0),
       m_backgroundColor(GetSysColor(COLOR_WINDOW)), m_bOwnBackground(0), m_bAlternateRows(0), m_bPageStrip(0),
       m_bLongPress(0), m_nUseCounter(0), m_nCacheCapacity(10)
 {
@@ -44,6 +46,7 @@ CVKOListView::~CVKOListView()
     if (m_hWnd != NULL)
         DestroyWindow();
     ClearCache();
+    FreeFrame();
     if (m_pModel != NULL)
         m_pModel->Release();
     m_pModel = NULL;
@@ -151,7 +154,7 @@ void CVKOListView::SetSelection(CCountedPtr row, BOOL bNotify)
     m_strSelectedKey = m_pModel != NULL ? m_pModel->GetKey(pObject) : CString();
     DropFromCache(pObject);
     if (m_hWnd != NULL)
-        Invalidate(TRUE);
+        Invalidate(FALSE);
     // Last: the listener may reload the model or close the page that holds the list.
     if (bNotify && !m_selectionEvent.IsEmpty())
         FireEvent(m_selectionEvent, (WPARAM)pObject, (LPARAM)row.Get());
@@ -206,7 +209,7 @@ void CVKOListView::RecalcContent()
         SetScrollPos(0);
     else
         ClampScrollPos();
-    Invalidate(TRUE);
+    Invalidate(FALSE);
 }
 
 int CVKOListView::GetPageZoneLeft()
@@ -293,7 +296,7 @@ void CVKOListView::SetRightMargin(int nWidth)
     m_nRightMargin = nWidth;
     ClearCache();
     if (m_hWnd != NULL)
-        Invalidate(TRUE);
+        Invalidate(FALSE);
 }
 
 BOOL CVKOListView::OnKeyDown(UINT nKey)
@@ -353,11 +356,11 @@ void CVKOListView::OnPaint()
     if (client.IsRectEmpty())
         return;
     CStyleManager* pStyles = CStyleManager::GetInstance();
-    int nState = GetControlState(this);
-    const CThemeStyle* pStyle = pStyles->GetStyle(nState, STYLE_KIND_LIST, 0);
 
     if (!HasModelRows())
     {
+        int nState = GetControlState(this);
+        const CThemeStyle* pStyle = pStyles->GetStyle(nState, STYLE_KIND_LIST, 0);
         if (m_bOwnBackground)
             dc.FillSolidRect(&client, m_backgroundColor);
         else
@@ -379,25 +382,9 @@ void CVKOListView::OnPaint()
     if (m_pRenderer == NULL)
         m_pRenderer = new CVKOItemRenderer;
 
-    CDC mem;
-    if (!mem.CreateCompatibleDC(&dc))
+    if (!PrepareFrame(&dc, client.Width(), client.Height() + 2 * m_nRowHeight))
         return;
-    int nFrameHeight = client.Height() + 2 * m_nRowHeight;
-    if (m_rcFrame.IsRectEmpty() || m_rcFrame.Height() != nFrameHeight || m_rcFrame.Width() != client.Width())
-    {
-        m_frameBitmap.DeleteObject();
-        m_rcFrame.SetRect(0, 0, client.Width(), nFrameHeight);
-        if (!m_frameBitmap.CreateCompatibleBitmap(&dc, m_rcFrame.Width(), m_rcFrame.Height()))
-        {
-            m_rcFrame.SetRectEmpty();
-            return;
-        }
-    }
-    CBitmap* pOldBitmap = mem.SelectObject(&m_frameBitmap);
-    if (m_bOwnBackground)
-        mem.FillSolidRect(&m_rcFrame, m_backgroundColor);
-    else
-        pStyles->DrawBackground(&mem, m_rcFrame, pStyle, nState, STYLE_KIND_LIST, 0);
+    CDC* pFrame = CDC::FromHandle(m_hFrameDC);
 
     int nWidth = client.Width() - m_nRightMargin;
     int nPosition = GetScrollPos();
@@ -409,24 +396,69 @@ void CVKOListView::OnPaint()
     int nLast = nFirst + nVisible + 1;
     if (nLast > GetLastIndex())
         nLast = GetLastIndex();
+    // Rows that cover the frame leave no background to fill.
+    if ((long long)(nLast - nFirst + 1) * m_nRowHeight < m_rcFrame.Height() || nWidth < m_rcFrame.Width())
+    {
+        if (m_bOwnBackground)
+        {
+            pFrame->FillSolidRect(&m_rcFrame, m_backgroundColor);
+        }
+        else
+        {
+            int nState = GetControlState(this);
+            const CThemeStyle* pStyle = pStyles->GetStyle(nState, STYLE_KIND_LIST, 0);
+            pStyles->DrawBackground(pFrame, m_rcFrame, pStyle, nState, STYLE_KIND_LIST, 0);
+        }
+    }
     int y = 0;
     for (int i = nFirst; i <= nLast; i++)
     {
         CCountedPtr row = GetItem(i);
         if (row.GetObject() == NULL)
             continue;
-        COLORREF oldBk = mem.GetBkColor();
-        COLORREF oldText = mem.GetTextColor();
+        COLORREF oldBk = pFrame->GetBkColor();
+        COLORREF oldText = pFrame->GetTextColor();
         SetRect(&row->m_rect, 0, y, nWidth, y + m_nRowHeight);
         row->m_nShade = m_bAlternateRows ? (i % 2 == 0 ? 1 : 0) : 1;
-        DrawRow(&mem, row);
-        m_pRenderer->AfterRow(&mem, 0, y + m_nRowHeight - 1, nWidth, y + 2 * m_nRowHeight);
+        DrawRow(pFrame, row);
+        m_pRenderer->AfterRow(pFrame, 0, y + m_nRowHeight - 1, nWidth, y + 2 * m_nRowHeight);
         y += m_nRowHeight;
-        mem.SetBkColor(oldBk);
-        mem.SetTextColor(oldText);
+        pFrame->SetBkColor(oldBk);
+        pFrame->SetTextColor(oldText);
     }
-    dc.BitBlt(0, 0, nWidth, client.Height(), &mem, 0, -nOffset, SRCCOPY);
-    mem.SelectObject(pOldBitmap);
+    dc.BitBlt(0, 0, nWidth, client.Height(), pFrame, 0, -nOffset, SRCCOPY);
+}
+
+BOOL CVKOListView::PrepareFrame(CDC* pDC, int cx, int cy)
+{
+    if (m_hFrameDC != NULL && m_rcFrame.Width() == cx && m_rcFrame.Height() == cy)
+        return TRUE;
+    FreeFrame();
+    m_hFrameDC = ::CreateCompatibleDC(pDC->GetSafeHdc());
+    m_hFrameBitmap = ::CreateCompatibleBitmap(pDC->GetSafeHdc(), cx, cy);
+    if (m_hFrameDC == NULL || m_hFrameBitmap == NULL)
+    {
+        FreeFrame();
+        return FALSE;
+    }
+    m_hOldFrameBitmap = ::SelectObject(m_hFrameDC, m_hFrameBitmap);
+    m_rcFrame.SetRect(0, 0, cx, cy);
+    return TRUE;
+}
+
+void CVKOListView::FreeFrame()
+{
+    if (m_hFrameDC != NULL)
+    {
+        ::SelectObject(m_hFrameDC, m_hOldFrameBitmap);
+        ::DeleteDC(m_hFrameDC);
+    }
+    if (m_hFrameBitmap != NULL)
+        ::DeleteObject(m_hFrameBitmap);
+    m_hFrameDC = NULL;
+    m_hFrameBitmap = NULL;
+    m_hOldFrameBitmap = NULL;
+    m_rcFrame.SetRectEmpty();
 }
 
 void CVKOListView::DrawRow(CDC* pDC, CCountedPtr row)
@@ -436,20 +468,17 @@ void CVKOListView::DrawRow(CDC* pDC, CCountedPtr row)
     int cx = rect.Width(), cy = rect.Height();
     if (pObject == NULL || cx <= 0 || cy <= 0)
         return;
-    CDC rowDC;
-    if (!rowDC.CreateCompatibleDC(pDC))
-        return;
-
-    CacheEntry* pHit = NULL;
+    CacheEntry* pEntry = NULL;
     for (INT_PTR i = 0; i < m_rowCache.GetSize(); i++)
     {
-        CacheEntry* pEntry = (CacheEntry*)m_rowCache[i];
-        if (pEntry->row.GetObject() != pObject)
+        CacheEntry* pCandidate = (CacheEntry*)m_rowCache[i];
+        if (pCandidate->row.GetObject() != pObject)
             continue;
-        if (BitmapHasSize(pEntry->bitmap, cx, cy))
+        // A bitmap is copied only at the size it was drawn at.
+        if (pCandidate->cx == cx && pCandidate->cy == cy)
         {
-            pHit = pEntry;
-            pHit->nStamp = m_nUseCounter;
+            pEntry = pCandidate;
+            pEntry->nStamp = m_nUseCounter;
         }
         else
         {
@@ -457,62 +486,84 @@ void CVKOListView::DrawRow(CDC* pDC, CCountedPtr row)
         }
         break;
     }
-
-    HGDIOBJ hOldBitmap = NULL;
-    if (pHit != NULL)
+    if (pEntry == NULL)
     {
-        hOldBitmap = rowDC.SelectObject((HGDIOBJ)pHit->bitmap.GetSafeHandle());
-    }
-    else
-    {
-        HBITMAP hBitmap = ::CreateCompatibleBitmap(pDC->GetSafeHdc(), cx, cy);
-        if (hBitmap == NULL)
+        pEntry = DrawIntoEntry(pDC, row, cx, cy);
+        if (pEntry == NULL)
             return;
-        hOldBitmap = rowDC.SelectObject((HGDIOBJ)hBitmap);
-        HGDIOBJ hOldFont = rowDC.SelectObject(GetListFont());
-        SetRect(&row->m_rect, 0, 0, cx, cy);
-        m_pRenderer->DrawItem(&rowDC, row);
-        row->m_rect = rect;
-        rowDC.SelectObject(hOldFont);
-        if (m_bPageStrip)
-        {
-            CPen pen(PS_DASH, 1, RGB(0xC0, 0xC0, 0xC0));
-            CPen* pOldPen = rowDC.SelectObject(&pen);
-            int x = GetPageZoneLeft();
-            rowDC.MoveTo(x, 0);
-            rowDC.LineTo(x, cy);
-            rowDC.SelectObject(pOldPen);
-        }
-        StoreInCache(row, hBitmap, BitmapBytes(hBitmap));
+        m_rowCache.Add(pEntry);
     }
-    pDC->BitBlt(rect.left, rect.top, cx, cy, &rowDC, 0, 0, SRCCOPY);
-    rowDC.SelectObject(hOldBitmap);
+    ::BitBlt(pDC->GetSafeHdc(), rect.left, rect.top, cx, cy, pEntry->hdc, 0, 0, SRCCOPY);
 }
 
-void CVKOListView::StoreInCache(CCountedPtr row, HBITMAP hBitmap, size_t nBytes)
+CVKOListView::CacheEntry* CVKOListView::DrawIntoEntry(CDC* pDC, CCountedPtr row, int cx, int cy)
 {
-    if (m_rowCache.GetSize() >= m_nCacheCapacity && m_rowCache.GetSize() > 0)
+    // A full cache gives up an entry first; one of the same size lends the new row its DC and
+    // bitmap, which a fling would otherwise make and delete for every row it shows.
+    CacheEntry* pEntry = TakeVictim();
+    if (pEntry != NULL && (pEntry->cx != cx || pEntry->cy != cy))
     {
-        // The first entry not used in this paint or the one before, else the oldest.
-        INT_PTR nVictim = 0;
-        for (INT_PTR i = 0; i < m_rowCache.GetSize(); i++)
-        {
-            if ((int)(m_nUseCounter - ((CacheEntry*)m_rowCache[i])->nStamp) >= 2)
-            {
-                nVictim = i;
-                break;
-            }
-        }
-        CacheEntry* pVictim = (CacheEntry*)m_rowCache[nVictim];
-        m_rowCache.RemoveAt(nVictim);
-        delete pVictim;
+        delete pEntry;
+        pEntry = NULL;
     }
-    CacheEntry* pEntry = new CacheEntry;
+    if (pEntry == NULL)
+    {
+        pEntry = new CacheEntry;
+        pEntry->hdc = ::CreateCompatibleDC(pDC->GetSafeHdc());
+        pEntry->hBitmap = ::CreateCompatibleBitmap(pDC->GetSafeHdc(), cx, cy);
+        if (pEntry->hdc == NULL || pEntry->hBitmap == NULL)
+        {
+            delete pEntry;
+            return NULL;
+        }
+        pEntry->hOldBitmap = ::SelectObject(pEntry->hdc, pEntry->hBitmap);
+        pEntry->cx = cx;
+        pEntry->cy = cy;
+        pEntry->nBytes = BitmapBytes(pEntry->hBitmap);
+    }
     pEntry->nStamp = m_nUseCounter;
     pEntry->row = row;
-    pEntry->bitmap.Attach(hBitmap);
-    pEntry->nBytes = nBytes;
-    m_rowCache.Add(pEntry);
+
+    CDC* pRowDC = CDC::FromHandle(pEntry->hdc);
+    HGDIOBJ hOldFont = pRowDC->SelectObject(GetListFont());
+    int nSaved = pRowDC->SaveDC();
+    RECT rect = row->m_rect;
+    SetRect(&row->m_rect, 0, 0, cx, cy);
+    m_pRenderer->DrawItem(pRowDC, row);
+    row->m_rect = rect;
+    if (m_bPageStrip)
+    {
+        CPen pen(PS_DASH, 1, RGB(0xC0, 0xC0, 0xC0));
+        CPen* pOldPen = pRowDC->SelectObject(&pen);
+        int x = GetPageZoneLeft();
+        pRowDC->MoveTo(x, 0);
+        pRowDC->LineTo(x, cy);
+        pRowDC->SelectObject(pOldPen);
+    }
+    // A recycled DC starts the next row as a new one would.
+    pRowDC->RestoreDC(nSaved);
+    pRowDC->SelectObject(hOldFont);
+    return pEntry;
+}
+
+CVKOListView::CacheEntry* CVKOListView::TakeVictim()
+{
+    if (m_rowCache.GetSize() < m_nCacheCapacity || m_rowCache.GetSize() == 0)
+        return NULL;
+    // The first entry not used in this paint or the one before, else the oldest.
+    INT_PTR nVictim = 0;
+    for (INT_PTR i = 0; i < m_rowCache.GetSize(); i++)
+    {
+        if ((int)(m_nUseCounter - ((CacheEntry*)m_rowCache[i])->nStamp) >= 2)
+        {
+            nVictim = i;
+            break;
+        }
+    }
+    CacheEntry* pVictim = (CacheEntry*)m_rowCache[nVictim];
+    m_rowCache.RemoveAt(nVictim);
+    pVictim->row = CCountedPtr();
+    return pVictim;
 }
 
 void CVKOListView::DropFromCache(CVKOObject* pObject)

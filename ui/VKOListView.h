@@ -86,17 +86,31 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // A row's bitmap stays selected in a DC of its own: selecting bitmaps is what would
+    // cost most in a paint that only copies rows.
     struct CacheEntry
     {
+        CacheEntry() : nStamp(0), hdc(NULL), hBitmap(NULL), hOldBitmap(NULL), cx(0), cy(0), nBytes(0) {}
+        ~CacheEntry();
         DWORD nStamp;
         CCountedPtr row;
-        CBitmap bitmap;
+        HDC hdc;
+        HBITMAP hBitmap;
+        HGDIOBJ hOldBitmap;
+        int cx;
+        int cy;
         size_t nBytes;
     };
 
     BOOL HasModelRows() { return m_pModel != NULL && GetLastIndex() >= 0; }
     void DrawRow(CDC* pDC, CCountedPtr row);
-    void StoreInCache(CCountedPtr row, HBITMAP hBitmap, size_t nBytes);
+    // A cache entry (not yet stored) with the row drawn into it, or NULL.
+    CacheEntry* DrawIntoEntry(CDC* pDC, CCountedPtr row, int cx, int cy);
+    // The entry a full cache gives up, taken out of it; NULL while there is room.
+    CacheEntry* TakeVictim();
+    // The off-screen frame for a client of this size, kept selected between paints.
+    BOOL PrepareFrame(CDC* pDC, int cx, int cy);
+    void FreeFrame();
     void DropFromCache(CVKOObject* pObject);
     void ClearCache();
     // The font that the list's texts start in: the window's, else the GUI font.
@@ -111,7 +125,9 @@ private:
     BYTE m_bOwnTextColor;
     CCountedPtr m_selectedRow;
     CString m_strSelectedKey;
-    CBitmap m_frameBitmap;
+    HBITMAP m_hFrameBitmap;
+    HDC m_hFrameDC;
+    HGDIOBJ m_hOldFrameBitmap;
     CRect m_rcFrame;
     COLORREF m_backgroundColor;
     BYTE m_bOwnBackground;

@@ -62,11 +62,19 @@ int CGestureTracker::OnDown(int x, int y)
     {
         m_nState = stateDown;
         if (now - m_nLastEventTime >= kRepeatDownMs)
+        {
             ResetRuns(now);
+        }
         else if (m_nLastResult == resultDrag)
         {
             m_nState = stateDragging;
             nResult = resultDrag;
+        }
+        else if (m_nXRun == 0 && m_nYRun == 0)
+        {
+            // Nothing carried over: the runs start with this press, not with an earlier one
+            // (a fling would otherwise be timed from it and barely move).
+            m_nXRunStart = m_nYRunStart = now;
         }
     }
     m_nLastEventTime = now;
@@ -217,6 +225,9 @@ int FlingPosition(int nStart, int v, int a, DWORD nElapsed)
 
 // ---------------------------------------------------------------------------------------
 
+// Every invalidation here leaves the background alone: the window class has no brush and the
+// content's paint covers the window, so erasing would only cost a message per frame.
+
 BEGIN_MESSAGE_MAP(CVKOScrollView, CWnd)
     ON_WM_SIZE()
     ON_WM_LBUTTONDOWN()
@@ -239,7 +250,9 @@ CVKOScrollView::~CVKOScrollView()
 
 BOOL CVKOScrollView::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
 {
-    if (!CreateEx(0, AfxRegisterWndClass(0, 0, 0, 0), _T("CVKOScrollView"), dwStyle, rect, pParentWnd, nID))
+    // The bar paints itself: content painted under it would only be covered again.
+    if (!CreateEx(0, AfxRegisterWndClass(0, 0, 0, 0), _T("CVKOScrollView"), dwStyle | WS_CLIPCHILDREN, rect,
+                  pParentWnd, nID))
         return FALSE;
     if (!m_scrollBar.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, ScrollBarId))
     {
@@ -302,7 +315,7 @@ void CVKOScrollView::SetScrollPos(int nPos)
     StopFling();
     m_nPosition = nPos;
     if (m_hWnd != NULL)
-        Invalidate(TRUE);
+        Invalidate(FALSE);
     MoveThumb();
 }
 
@@ -311,7 +324,7 @@ void CVKOScrollView::OnScrollBarMoved(int nPos)
     StopFling();
     m_nPosition = nPos;
     if (m_hWnd != NULL)
-        Invalidate(TRUE);
+        Invalidate(FALSE);
 }
 
 void CVKOScrollView::SetContentHeight(int nHeight)
@@ -338,7 +351,7 @@ void CVKOScrollView::SetContentHeight(int nHeight)
     // A gesture under way when the rows change ends here: a drag becomes a fling, a pending
     // long press goes, and the rows under a resting pen are no longer the ones it pressed.
     EndGesture(0, 0, FALSE);
-    Invalidate(TRUE);
+    Invalidate(FALSE);
 }
 
 void CVKOScrollView::OnSize(UINT nType, int cx, int cy)
@@ -392,7 +405,7 @@ void CVKOScrollView::OnMouseMove(UINT nFlags, CPoint point)
     {
         m_nPosition = nNew;
         MoveThumb();
-        Invalidate(TRUE);
+        Invalidate(FALSE);
     }
 }
 
@@ -457,13 +470,16 @@ void CVKOScrollView::FlingStep()
     int nCorrection = 0;
     if (p <= 0 || p >= nMax)
         nCorrection = (p <= 0 ? 0 : nMax) - p;
-    if (nCorrection == 0 && p != m_nPosition)
+    // The fling runs its whole time: a step that rounds to no movement is only a slow part
+    // of the curve, and ending there would leave it short of where it comes to rest.
+    BOOL bOver = nElapsed >= FlingDurationMs || (m_nFlingVelocity == 0 && m_nFlingDeceleration == 0);
+    if (nCorrection == 0 && !bOver)
         SetTimer(FlingTimerId, FlingStepMs);
     else
         m_stopwatch.Stop();
     m_nPosition = p + nCorrection;
     MoveThumb();
-    Invalidate(TRUE);
+    Invalidate(FALSE);
 }
 
 void CVKOScrollView::OnTimer(UINT_PTR nIDEvent)

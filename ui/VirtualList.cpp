@@ -26,7 +26,7 @@ CVirtualList::CVirtualList()
     : m_pItems(NULL), m_bAlternateRows(TRUE), m_bRowBorders(TRUE), m_bPageZones(FALSE),
       m_bPocketPC(IsPocketPC() ? 1 : 0), m_bShowSelection(TRUE), m_bKeepSelection(FALSE), m_nKeptIndex(-1),
       m_pfnDrawCallback(NULL), m_nCallbackData(0), m_backgroundColor(0), m_bBackgroundSet(FALSE),
-      m_hOldMemBitmap(NULL), m_dashedPen(PS_DASH, 1, RGB(0xC0, 0xC0, 0xC0)), m_nRowHeight(-1), m_pWatermark(NULL)
+      m_hOldMemBitmap(NULL), m_memSize(0, 0), m_bPainting(FALSE), m_dashedPen(PS_DASH, 1, RGB(0xC0, 0xC0, 0xC0)), m_nRowHeight(-1), m_pWatermark(NULL)
 {
 }
 
@@ -317,18 +317,25 @@ void CVirtualList::OnCustomDraw(NMHDR* pNMHDR, LRESULT* pResult)
 
 LRESULT CVirtualList::BeginPaint(HDC hdcTarget)
 {
-    ReleasePaint();
     CRect client;
     GetClientRect(&client);
-    CDC* pTarget = CDC::FromHandle(hdcTarget);
-    if (!m_memDC.CreateCompatibleDC(pTarget))
-        return CDRF_DODEFAULT;
-    if (!m_memBitmap.CreateCompatibleBitmap(pTarget, client.Width(), client.Height()))
+    // The off-screen bitmap stays selected from one paint to the next while the size holds:
+    // making and selecting it is most of what a paint of a few rows would cost.
+    if (m_memDC.GetSafeHdc() == NULL || m_memSize != client.Size())
     {
-        m_memDC.DeleteDC();
-        return CDRF_DODEFAULT;
+        ReleasePaint();
+        CDC* pTarget = CDC::FromHandle(hdcTarget);
+        if (!m_memDC.CreateCompatibleDC(pTarget))
+            return CDRF_DODEFAULT;
+        if (!m_memBitmap.CreateCompatibleBitmap(pTarget, client.Width(), client.Height()))
+        {
+            m_memDC.DeleteDC();
+            return CDRF_DODEFAULT;
+        }
+        m_hOldMemBitmap = m_memDC.SelectObject((HGDIOBJ)m_memBitmap.GetSafeHandle());
+        m_memSize = client.Size();
     }
-    m_hOldMemBitmap = m_memDC.SelectObject((HGDIOBJ)m_memBitmap.GetSafeHandle());
+    m_bPainting = TRUE;
     // The rows' painters start in the list's font, as they would on the control itself.
     m_memDC.SelectObject(::GetCurrentObject(hdcTarget, OBJ_FONT));
 
@@ -379,7 +386,7 @@ void CVirtualList::DrawEmpty(HDC hdcTarget)
 void CVirtualList::DrawRow(int nIndex)
 {
     CVKOObject* pRow = GetItem(nIndex);
-    if (pRow == NULL || m_memDC.GetSafeHdc() == NULL)
+    if (pRow == NULL || !m_bPainting)
         return;
     CRect rect;
     if (!GetItemRect(nIndex, &rect, LVIR_BOUNDS))
@@ -407,19 +414,22 @@ void CVirtualList::DrawRow(int nIndex)
     if (bFill)
         pStyles->DrawBackground(&m_memDC, rect, pStyle, nState, STYLE_KIND_LIST_ROW, nVariant);
     pStyles->ApplyTextColor(&m_memDC, rect, pStyle, nState, STYLE_KIND_LIST_ROW, nVariant);
+    const CRect bounds(rect);
     if (m_pfnDrawCallback != NULL)
         m_pfnDrawCallback(pRow, &m_memDC, &rect, bSelected, m_nCallbackData);
     else if (pRow->IsKindOf(RUNTIME_CLASS(CVKOListObject)))
         ((CVKOListObject*)pRow)->GetItemPainter()->Draw(&m_memDC, rect, bSelected);
-    if (m_bRowBorders && GetItemRect(nIndex, &rect, LVIR_BOUNDS))
-        pStyles->DrawFrame(&m_memDC, rect, pStyle, nState, STYLE_KIND_LIST_ROW, nVariant);
+    // The painter had the bounds as a copy: they are still the row's.
+    if (m_bRowBorders)
+        pStyles->DrawFrame(&m_memDC, bounds, pStyle, nState, STYLE_KIND_LIST_ROW, nVariant);
     m_memDC.SetTextColor(oldText);
 }
 
 void CVirtualList::EndPaint(HDC hdcTarget)
 {
-    if (m_memDC.GetSafeHdc() == NULL)
+    if (!m_bPainting)
         return;
+    m_bPainting = FALSE;
     CRect client;
     GetClientRect(&client);
     if (m_bPageZones && RowsExceedPage() && m_bPocketPC)
@@ -432,7 +442,6 @@ void CVirtualList::EndPaint(HDC hdcTarget)
     }
     ::BitBlt(hdcTarget, client.left, client.top, client.Width(), client.Height(), m_memDC.GetSafeHdc(), client.left,
              client.top, SRCCOPY);
-    ReleasePaint();
 }
 
 void CVirtualList::ReleasePaint()
@@ -445,6 +454,8 @@ void CVirtualList::ReleasePaint()
     }
     m_hOldMemBitmap = NULL;
     m_memBitmap.DeleteObject();
+    m_memSize = CSize(0, 0);
+    m_bPainting = FALSE;
 }
 
 // ---------------------------------------------------------------------------------------

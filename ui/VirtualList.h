@@ -91,6 +91,7 @@ private:
     void DrawEmpty(HDC hdcTarget);
     void DrawRow(int nIndex);
     void EndPaint(HDC hdcTarget);
+    // Frees the off-screen bitmap and its DC.
     void ReleasePaint();
 
     CPtrArray* m_pItems;
@@ -108,6 +109,8 @@ private:
     CDC m_memDC;
     CBitmap m_memBitmap;
     HGDIOBJ m_hOldMemBitmap;
+    CSize m_memSize;
+    BOOL m_bPainting;       // between the prepaint and the postpaint of one paint
     CPen m_dashedPen;
     CImageList m_imageList;
     int m_nRowHeight;
