@@ -4,6 +4,7 @@
 #include "ui/AlphaImage.h"
 #include "foundation/DeviceModel.h"
 #include "support/ListHost.h"
+#include <climits>
 #include <vector>
 
 using namespace listtest;
@@ -140,28 +141,40 @@ TEST_F(VirtualListTest, CreatesAnOwnerDataReportListWithoutHeader)
 TEST_F(VirtualListTest, AnEmptyListShowsItsTextWrappedAndCentredBelowTheTop)
 {
     CPlainStyles styles;
-    list.SetEmptyText(L"There are no packages on this route yet: scan the first one to begin");
+    struct Ink
+    {
+        int left = INT_MAX, right = -1, top = INT_MAX, bottom = -1;
+    };
+    auto inkOf = [&]() {
+        Ink ink;
+        CWindowPixels pixels(list);
+        for (int y = 0; y < pixels.Height(); y++)
+            for (int x = 0; x < pixels.Width(); x++)
+                if (pixels.At(x, y) != kBackground)
+                {
+                    ink.left = std::min(ink.left, x);
+                    ink.right = std::max(ink.right, x);
+                    ink.top = std::min(ink.top, y);
+                    ink.bottom = std::max(ink.bottom, y);
+                }
+        return ink;
+    };
+    list.SetEmptyText(L"No items");
     Make(0);
     EXPECT_TRUE(calls.empty());
-    CWindowPixels pixels(list);
-    int left = client.Width(), right = -1, top = client.Height(), bottom = -1;
-    for (int y = 0; y < pixels.Height(); y++)
-        for (int x = 0; x < pixels.Width(); x++)
-            if (pixels.At(x, y) != kBackground)
-            {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-    ASSERT_GE(right, 0) << "no text drawn";
-    EXPECT_GE(top, ScaleY(15));
-    EXPECT_LT(top, ScaleY(15) + ScaleY(8));
-    EXPECT_GT(bottom - top, ScaleY(20));   // wrapped over more than one line
-    // Centred lines: neither edge is the text's.
-    EXPECT_GT(left, ScaleX(4));
-    EXPECT_LT(right, client.Width() - ScaleX(4));
-    EXPECT_LE(std::abs(left - (client.Width() - 1 - right)), client.Width() / 8);
+    Ink one = inkOf();
+    ASSERT_GE(one.right, 0) << "no text drawn";
+    EXPECT_GE(one.top, ScaleY(15));
+    EXPECT_LT(one.top, ScaleY(15) + ScaleY(8));
+    EXPECT_GT(one.left, client.Width() / 4);
+    EXPECT_LE(std::abs(one.left - (client.Width() - 1 - one.right)), ScaleX(8));
+
+    list.SetEmptyText(L"There are no packages on this route yet: scan the first one to begin");
+    Paint();
+    Ink wrapped = inkOf();
+    EXPECT_GE(wrapped.top, ScaleY(15));
+    EXPECT_GT(wrapped.bottom - wrapped.top, 2 * (one.bottom - one.top));   // more than one line
+    EXPECT_LT(wrapped.right, client.Width());
 }
 
 TEST_F(VirtualListTest, OneRowIsDrawnByItsPainterShadedAndFramed)
