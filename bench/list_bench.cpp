@@ -16,6 +16,7 @@
 #include "ui/VKOListObject.h"
 #include "ui/VKOListView.h"
 #include "ui/VirtualList.h"
+#include "BenchTiming.h"
 
 namespace
 {
@@ -23,16 +24,6 @@ namespace
 const int Rows = 10000;
 const int Runs = 11;
 const int PaintsPerRun = 200;
-
-double Now()
-{
-    static LARGE_INTEGER frequency = { 0 };
-    if (frequency.QuadPart == 0)
-        QueryPerformanceFrequency(&frequency);
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return (double)now.QuadPart / (double)frequency.QuadPart;
-}
 
 // Best time per call of f over Runs runs of PaintsPerRun calls, in seconds.
 template <typename F>

@@ -1,6 +1,7 @@
 #include "ui/VKOListView.h"
 #include "ui/StyleManager.h"
 #include "ui/Dpi.h"
+#include "ui/PageStrip.h"
 
 namespace
 {
@@ -219,12 +220,7 @@ int CVKOListView::GetPageZoneLeft()
         GetClientRect(&client);
     if (!m_bPageStrip)
         return client.Width();
-    int nStrip = (int)((double)client.Width() / 4.0);
-    if (nStrip > ScaleX(60))
-        nStrip = ScaleX(60);
-    if (nStrip < ScaleX(30))
-        nStrip = ScaleX(30);
-    return client.right - nStrip;
+    return client.right - GetPageStripWidth(client.Width());
 }
 
 void CVKOListView::PageUpDown(int x, int y)

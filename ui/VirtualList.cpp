@@ -4,6 +4,7 @@
 #include "ui/Colors.h"
 #include "ui/Dpi.h"
 #include "ui/FontCache.h"
+#include "ui/PageStrip.h"
 #include "ui/StyleManager.h"
 #include "foundation/DeviceModel.h"
 
@@ -205,12 +206,7 @@ int CVirtualList::GetPageZoneLeft() const
         return 0;
     CRect client;
     GetClientRect(&client);
-    int nStrip = (int)((double)client.Width() / 4.0);
-    if (nStrip > ScaleX(60))
-        nStrip = ScaleX(60);
-    if (nStrip < ScaleX(30))
-        nStrip = ScaleX(30);
-    return client.right - nStrip;
+    return client.right - GetPageStripWidth(client.Width());
 }
 
 BOOL CVirtualList::HandlePageTap(CPoint point, BOOL bPaging)
@@ -349,15 +345,20 @@ LRESULT CVirtualList::BeginPaint(HDC hdcTarget)
     }
     else
     {
-        CStyleManager* pStyles = CStyleManager::GetInstance();
-        int nState = GetControlState(this);
-        const CThemeStyle* pStyle = pStyles->GetStyle(nState, STYLE_KIND_LIST, 0);
-        pStyles->DrawBackground(&m_memDC, client, pStyle, nState, STYLE_KIND_LIST, 0);
-        pStyles->ApplyTextColor(&m_memDC, client, pStyle, nState, STYLE_KIND_LIST, 0);
+        FillListStyle(&m_memDC, client);
     }
     m_memDC.SetBkMode(TRANSPARENT);
     DrawOverlay(&m_memDC);
     return CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYPOSTPAINT;
+}
+
+void CVirtualList::FillListStyle(CDC* pDC, const RECT& rect)
+{
+    CStyleManager* pStyles = CStyleManager::GetInstance();
+    int nState = GetControlState(this);
+    const CThemeStyle* pStyle = pStyles->GetStyle(nState, STYLE_KIND_LIST, 0);
+    pStyles->DrawBackground(pDC, rect, pStyle, nState, STYLE_KIND_LIST, 0);
+    pStyles->ApplyTextColor(pDC, rect, pStyle, nState, STYLE_KIND_LIST, 0);
 }
 
 void CVirtualList::DrawEmpty(HDC hdcTarget)
@@ -372,11 +373,7 @@ void CVirtualList::DrawEmpty(HDC hdcTarget)
     }
     else
     {
-        CStyleManager* pStyles = CStyleManager::GetInstance();
-        int nState = GetControlState(this);
-        const CThemeStyle* pStyle = pStyles->GetStyle(nState, STYLE_KIND_LIST, 0);
-        pStyles->DrawBackground(pDC, client, pStyle, nState, STYLE_KIND_LIST, 0);
-        pStyles->ApplyTextColor(pDC, client, pStyle, nState, STYLE_KIND_LIST, 0);
+        FillListStyle(pDC, client);
     }
     pDC->SetBkMode(TRANSPARENT);
     client.top = ScaleY(15);

@@ -88,6 +88,8 @@ private:
     BOOL RowsExceedPage() const;
     BOOL HandlePageTap(CPoint point, BOOL bPaging);
     LRESULT BeginPaint(HDC hdcTarget);
+    // The list style's background and text colour.
+    void FillListStyle(CDC* pDC, const RECT& rect);
     void DrawEmpty(HDC hdcTarget);
     void DrawRow(int nIndex);
     void EndPaint(HDC hdcTarget);

@@ -44,14 +44,8 @@ void AddLocation(CEventCode* pCode, LPCTSTR id, LPCTSTR name)
 // An icon as the server's come: a picture on magenta, which is to show as transparent.
 CAlphaImage* NewMagentaIcon(int side, COLORREF mark)
 {
-    BITMAPINFO bmi = {};
-    bmi.bmiHeader.biSize = sizeof(bmi.bmiHeader);
-    bmi.bmiHeader.biWidth = side;
-    bmi.bmiHeader.biHeight = -side;
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
     DWORD* pBits = NULL;
-    HBITMAP hDib = CreateDIBSection(NULL, &bmi, DIB_RGB_COLORS, (void**)&pBits, NULL, 0);
+    HBITMAP hDib = NewTopDownDib(side, side, &pBits);
     DWORD markPixel = 0xFF000000 | (GetRValue(mark) << 16) | (GetGValue(mark) << 8) | GetBValue(mark);
     for (int y = 0; y < side; y++)
         for (int x = 0; x < side; x++)
@@ -66,20 +60,9 @@ CAlphaImage* NewMagentaIcon(int side, COLORREF mark)
 }
 
 // The list of a page: over the host's client area, rows ScaleY(40) high, alternate shading.
-class RecordListTest : public ::testing::Test
+class RecordListTest : public CHostedTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_pHost = new CHostFrame;
-        ASSERT_TRUE(s_pHost->CreateHost());
-    }
-    static void TearDownTestSuite()
-    {
-        s_pHost->DestroyWindow();
-        delete s_pHost;
-        s_pHost = NULL;
-    }
     void SetUp() override
     {
         app = tmp.Path() + L"\\app";
@@ -132,7 +115,6 @@ protected:
         return block;
     }
 
-    static CHostFrame* s_pHost;
     TempDir tmp;
     std::wstring app;
     CFixedClock clock{ kNow };
@@ -143,8 +125,6 @@ protected:
     CRect client;
     int rowHeight = ScaleY(40);
 };
-
-CHostFrame* RecordListTest::s_pHost = NULL;
 
 }
 

@@ -63,6 +63,39 @@ public:
     }
 };
 
+// One host window for a whole suite of tests: under Wine without a window manager, every
+// top-level window that was shown is slow to go away.
+class CHostedTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_pHost = new CHostFrame;
+        ASSERT_TRUE(s_pHost->CreateHost());
+    }
+    static void TearDownTestSuite()
+    {
+        s_pHost->DestroyWindow();
+        delete s_pHost;
+        s_pHost = NULL;
+    }
+
+    static inline CHostFrame* s_pHost = NULL;
+};
+
+// A 32-bit top-down DIB section of cx x cy pixels (blue, green, red, alpha from the low byte
+// up); *ppBits receives its first row.
+inline HBITMAP NewTopDownDib(int cx, int cy, DWORD** ppBits, HDC hdc = NULL)
+{
+    BITMAPINFO bmi = {};
+    bmi.bmiHeader.biSize = sizeof(bmi.bmiHeader);
+    bmi.bmiHeader.biWidth = cx;
+    bmi.bmiHeader.biHeight = -cy;
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 32;
+    return ::CreateDIBSection(hdc, &bmi, DIB_RGB_COLORS, (void**)ppBits, NULL, 0);
+}
+
 // The pen on a window, as the system sends it.
 inline void PenDown(CWnd& wnd, int x, int y)
 {
@@ -91,15 +124,9 @@ public:
         if (m_cx <= 0 || m_cy <= 0)
             return;
         m_pixels.resize((size_t)m_cx * m_cy);
-        BITMAPINFO bmi = {};
-        bmi.bmiHeader.biSize = sizeof(bmi.bmiHeader);
-        bmi.bmiHeader.biWidth = m_cx;
-        bmi.bmiHeader.biHeight = -m_cy;
-        bmi.bmiHeader.biPlanes = 1;
-        bmi.bmiHeader.biBitCount = 32;
         HDC hdc = ::GetDCEx(wnd.m_hWnd, NULL, DCX_CACHE);
-        void* pBits = NULL;
-        HBITMAP hDib = ::CreateDIBSection(hdc, &bmi, DIB_RGB_COLORS, &pBits, NULL, 0);
+        DWORD* pBits = NULL;
+        HBITMAP hDib = NewTopDownDib(m_cx, m_cy, &pBits, hdc);
         HDC hMem = ::CreateCompatibleDC(hdc);
         HGDIOBJ hOld = ::SelectObject(hMem, hDib);
         ::BitBlt(hMem, 0, 0, m_cx, m_cy, hdc, 0, 0, SRCCOPY);

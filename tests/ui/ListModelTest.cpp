@@ -57,14 +57,8 @@ class CSurface
 public:
     CSurface(int cx, int cy) : m_cx(cx)
     {
-        BITMAPINFO bmi = {};
-        bmi.bmiHeader.biSize = sizeof(bmi.bmiHeader);
-        bmi.bmiHeader.biWidth = cx;
-        bmi.bmiHeader.biHeight = -cy;
-        bmi.bmiHeader.biPlanes = 1;
-        bmi.bmiHeader.biBitCount = 32;
         m_dc.CreateCompatibleDC(NULL);
-        m_hBitmap = CreateDIBSection(m_dc.GetSafeHdc(), &bmi, DIB_RGB_COLORS, (void**)&m_pBits, NULL, 0);
+        m_hBitmap = NewTopDownDib(cx, cy, &m_pBits, m_dc.GetSafeHdc());
         m_hOld = m_dc.SelectObject((HGDIOBJ)m_hBitmap);
     }
     ~CSurface()

@@ -49,20 +49,9 @@ public:
     static std::wstring RowName(int index) { return L"Row " + std::to_wstring(index); }
 };
 
-class ListViewTest : public ::testing::Test
+class ListViewTest : public CHostedTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_pHost = new CHostFrame;
-        ASSERT_TRUE(s_pHost->CreateHost());
-    }
-    static void TearDownTestSuite()
-    {
-        s_pHost->DestroyWindow();
-        delete s_pHost;
-        s_pHost = NULL;
-    }
     void SetUp() override
     {
         model = new CKeyedList;
@@ -124,7 +113,6 @@ protected:
         return list->PreTranslateMessage(&msg);
     }
 
-    static CHostFrame* s_pHost;
     CSteppedClock clock;
     CKeyedList* model = NULL;
     CCountingRenderer* renderer = NULL;
@@ -134,8 +122,6 @@ protected:
     int rowHeight = 0;
     CRect client;
 };
-
-CHostFrame* ListViewTest::s_pHost = NULL;
 
 }
 

@@ -28,20 +28,9 @@ public:
 };
 
 // One host for the suite: top-level windows are slow to go away under Wine.
-class ScrollViewTest : public ::testing::Test
+class ScrollViewTest : public CHostedTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_pHost = new CHostFrame;
-        ASSERT_TRUE(s_pHost->CreateHost());
-    }
-    static void TearDownTestSuite()
-    {
-        s_pHost->DestroyWindow();
-        delete s_pHost;
-        s_pHost = NULL;
-    }
     void SetUp() override
     {
         CRect rc;
@@ -82,13 +71,10 @@ protected:
         PenUp(view, 50, y - distance);
     }
 
-    static CHostFrame* s_pHost;
     CSteppedClock clock;
     CRecordingScrollView view;
     int height = 0;
 };
-
-CHostFrame* ScrollViewTest::s_pHost = NULL;
 
 }
 

@@ -39,20 +39,9 @@ const COLORREF kZebra = RGB(200, 230, 250);
 const COLORREF kPressed = RGB(0, 0, 160);
 const COLORREF kBorder = RGB(255, 0, 0);
 
-class VirtualListTest : public ::testing::Test
+class VirtualListTest : public CHostedTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_pHost = new CHostFrame;
-        ASSERT_TRUE(s_pHost->CreateHost());
-    }
-    static void TearDownTestSuite()
-    {
-        s_pHost->DestroyWindow();
-        delete s_pHost;
-        s_pHost = NULL;
-    }
     void TearDown() override
     {
         list.DestroyWindow();
@@ -102,15 +91,12 @@ protected:
         Pump(60);
     }
 
-    static CHostFrame* s_pHost;
     CVirtualList list;
     CPtrArray rows;
     std::vector<CDrawCall> calls;
     CRect client;
     int rowHeight = ScaleY(30);
 };
-
-CHostFrame* VirtualListTest::s_pHost = NULL;
 
 // The list, row and selection styles in plain colours for the test.
 struct CPlainStyles
@@ -343,14 +329,8 @@ TEST_F(VirtualListTest, TheWatermarkShowsOnlyWhileTheRowsFit)
 {
     CPlainStyles styles;
     const int side = ScaleX(24);
-    BITMAPINFO bmi = {};
-    bmi.bmiHeader.biSize = sizeof(bmi.bmiHeader);
-    bmi.bmiHeader.biWidth = side;
-    bmi.bmiHeader.biHeight = -side;
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
     DWORD* pBits = NULL;
-    HBITMAP hDib = CreateDIBSection(NULL, &bmi, DIB_RGB_COLORS, (void**)&pBits, NULL, 0);
+    HBITMAP hDib = NewTopDownDib(side, side, &pBits);
     for (int i = 0; i < side * side; i++)
         pBits[i] = 0xFFFF0000;   // opaque red
     CAlphaImage mark;
