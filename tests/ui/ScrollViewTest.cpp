@@ -421,3 +421,19 @@ TEST_F(ScrollViewTest, ARealFlingEndsInTheTimeItIsMeantToTake)
     EXPECT_LT(GetTickCount() - start, 15000u);
     EXPECT_GE(view.GetScrollPos(), 160);
 }
+
+TEST_F(ScrollViewTest, TheScrollBarMovesTheContentAndStopsAFling)
+{
+    Throw(height - 10, 100, 25, 25);
+    ASSERT_TRUE(view.IsFlinging());
+    CVKOScrollBar& bar = view.GetScrollBar();
+    // The pen on the bar's track, half way down: the thumb centres there.
+    bar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, height / 2));
+    bar.UpdateWindow();
+    bar.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(2, height / 2));
+    EXPECT_FALSE(view.IsFlinging());
+    int max = view.GetContentHeight() - height;
+    EXPECT_GT(view.GetScrollPos(), max / 3);
+    EXPECT_LT(view.GetScrollPos(), max * 2 / 3);
+    EXPECT_EQ(bar.GetPos(), view.GetScrollPos());
+}

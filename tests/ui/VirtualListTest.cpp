@@ -413,3 +413,83 @@ TEST_F(VirtualListTest, Screenshots)
     Paint();
     EXPECT_TRUE(SaveWindowClientPng(s_pHost->m_hWnd, ShotPath(L"virtuallist_10000", *s_pHost).c_str()));
 }
+
+namespace
+{
+
+class CPlainItemRenderer : public CListItemRenderer
+{
+public:
+    CPlainItemRenderer() : CListItemRenderer(11) {}
+    virtual void Draw(CVKOObject*, CDC*, RECT&, BOOL, BOOL*, int, CAlphaImage*) {}
+};
+
+}
+
+TEST(ListItemRenderer, SeparatorLabelAndCheckBox)
+{
+    const int cx = ScaleX(120), cy = ScaleY(24);
+    CDC dc;
+    dc.CreateCompatibleDC(NULL);
+    DWORD* pBits = NULL;
+    HBITMAP hDib = NewTopDownDib(cx, cy, &pBits, dc.GetSafeHdc());
+    HGDIOBJ hOld = dc.SelectObject((HGDIOBJ)hDib);
+    auto at = [&](int x, int y) {
+        GdiFlush();
+        DWORD p = pBits[y * cx + x];
+        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+    };
+    const COLORREF white = RGB(255, 255, 255);
+    CRect rect(0, 0, cx, cy);
+    CPlainItemRenderer renderer;
+    EXPECT_FALSE(renderer.ShowsSelection());
+
+    // The separator: one line across the middle, in the DC's pen.
+    dc.FillSolidRect(&rect, white);
+    CPen red(PS_SOLID, 1, RGB(255, 0, 0));
+    CPen* pOldPen = dc.SelectObject(&red);
+    renderer.DrawSeparator(&dc, rect);
+    dc.SelectObject(pOldPen);
+    EXPECT_EQ(RGB(255, 0, 0), at(cx / 2, cy / 2));
+    EXPECT_EQ(white, at(cx / 2, cy / 2 - 2));
+    EXPECT_EQ(white, at(cx / 2, cy / 2 + 2));
+
+    // The label: bold, from ScaleY(2) on, and the rectangle moved with it.
+    dc.FillSolidRect(&rect, white);
+    dc.SetTextColor(RGB(0, 0, 0));
+    dc.SetBkMode(TRANSPARENT);
+    CRect label(rect);
+    renderer.DrawLabel(L"Address", &dc, label);
+    EXPECT_EQ(ScaleY(2), label.left);
+    int firstInk = -1;
+    for (int x = 0; x < cx && firstInk < 0; x++)
+        for (int y = 0; y < cy; y++)
+            if (at(x, y) != white)
+            {
+                firstInk = x;
+                break;
+            }
+    EXPECT_GE(firstInk, ScaleY(2));
+
+    // The check box: a rounded box at the right edge in the check-box style, the image in its
+    // middle.
+    dc.FillSolidRect(&rect, white);
+    DWORD* pMark = NULL;
+    int side = ScaleX(8);
+    HBITMAP hMark = NewTopDownDib(side, side, &pMark);
+    for (int i = 0; i < side * side; i++)
+        pMark[i] = 0xFF0000FF;   // opaque blue
+    CAlphaImage mark;
+    ASSERT_TRUE(mark.Attach(hMark));
+    renderer.DrawCheckBox(&mark, &dc, rect);
+    const CThemeStyle* pStyle = CStyleManager::GetInstance()->GetStyle(STYLE_STATE_NORMAL, STYLE_KIND_BUTTON, 3);
+    int m = ScaleX(1), box = cy - 2 * m;
+    int left = cx - box - m;
+    EXPECT_EQ(white, at(left - 2, cy / 2));
+    EXPECT_EQ(pStyle->GetBorder().GetColor(), at(left, cy / 2));
+    EXPECT_EQ(RGB(0, 0, 255), at(left + box / 2, m + box / 2));
+    EXPECT_EQ(pStyle->GetBackground().GetColor1(), at(left + ScaleX(3), m + box / 2));
+
+    dc.SelectObject(hOld);
+    DeleteObject(hDib);
+}
