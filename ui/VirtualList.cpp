@@ -439,6 +439,8 @@ void CVirtualList::EndPaint(HDC hdcTarget)
     }
     ::BitBlt(hdcTarget, client.left, client.top, client.Width(), client.Height(), m_memDC.GetSafeHdc(), client.left,
              client.top, SRCCOPY);
+    // The list's font is the list's: it is not kept selected until the next paint.
+    m_memDC.SelectStockObject(SYSTEM_FONT);
 }
 
 void CVirtualList::ReleasePaint()
