@@ -183,6 +183,8 @@ void CVKOListView::Reload()
         m_selectedRow->m_bSelected = FALSE;
         m_selectedRow = CCountedPtr();
     }
+    // Only a lost selection sends the list to the top: a list without one is refreshed after
+    // every server element and stays where the user scrolled it.
     if (bLost)
         SetScrollPos(0);
 }
