@@ -5,6 +5,7 @@
 #include "ui/BufferedPaint.h"
 #include "ui/FileBitmap.h"
 #include "ui/StyleManager.h"
+#include "ui/VKOFormLayout.h"
 
 namespace
 {
@@ -274,9 +275,15 @@ void CVKOSignaturePad::Draw(HDC hdc, const CRect& client)
     if (m_nPointCount == 0)
     {
         ::SetBkMode(hdc, TRANSPARENT);
+        // The device's default font: a desktop's off-screen DC would start with a raster font
+        // that does not scale with the screen.
+        CFont* pFont = CVKOFormLayout::GetLabelFont();
+        HGDIOBJ hOldFont = pFont != NULL ? ::SelectObject(hdc, pFont->GetSafeHandle()) : NULL;
         CRect rc(client);
         // Vertical centring needs a single line.
         ::DrawText(hdc, m_strCaption, m_strCaption.GetLength(), &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        if (hOldFont != NULL)
+            ::SelectObject(hdc, hOldFont);
     }
     else
     {
