@@ -47,6 +47,25 @@ int ReadNumber(const CXmlAttributes& attributes, LPCTSTR name, LPCTSTR element, 
     return (int)value;
 }
 
+// A new T read from the element the reader stands at; nothing of it survives an error.
+template <class T>
+T* ReadNew(CXmlReader* reader, CParseHandler* handler)
+{
+    if (reader == NULL)
+        throw new CParseException(_T("No reader for the signature"));
+    T* object = new T();
+    try
+    {
+        reader->ReadElement(handler, object);
+    }
+    catch (CVKOException*)
+    {
+        delete object;
+        throw;
+    }
+    return object;
+}
+
 }
 
 void SignatureToXml(CXMLElement* element, const CSignature* signature)
@@ -94,38 +113,14 @@ CXMLElement* CreateSignatureElement(LPCTSTR name, const CSignature* signature)
 
 CSignature* ParseSignatureXml(CXmlReader* reader)
 {
-    if (reader == NULL)
-        throw new CParseException(_T("No reader for the signature"));
-    CSignature* signature = new CSignature();
     CSignatureParseHandler handler;
-    try
-    {
-        reader->ReadElement(&handler, signature);
-    }
-    catch (CVKOException*)
-    {
-        delete signature;
-        throw;
-    }
-    return signature;
+    return ReadNew<CSignature>(reader, &handler);
 }
 
 CSignaturePoint* ParseSignaturePoint(CXmlReader* reader)
 {
-    if (reader == NULL)
-        throw new CParseException(_T("No reader for the signature point"));
-    CSignaturePoint* point = new CSignaturePoint();
     CSignaturePointParseHandler handler;
-    try
-    {
-        reader->ReadElement(&handler, point);
-    }
-    catch (CVKOException*)
-    {
-        delete point;
-        throw;
-    }
-    return point;
+    return ReadNew<CSignaturePoint>(reader, &handler);
 }
 
 // ---------------------------------------------------------------------------------------

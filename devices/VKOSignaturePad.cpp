@@ -234,30 +234,37 @@ void CVKOSignaturePad::DrawPoints(HDC hdc, COLORREF ink)
         ::DeleteObject(hPen);
 }
 
+HBITMAP CVKOSignaturePad::GetShownBitmapHandle()
+{
+    if (m_pShownBitmap == NULL)
+        return NULL;
+    if (!m_pShownBitmap->IsLoaded())
+        m_pShownBitmap->Load();
+    return m_pShownBitmap->GetBitmap();
+}
+
+void CVKOSignaturePad::DrawShownBitmap(HDC hdc, const CRect& client)
+{
+    HDC hdcBitmap = ::CreateCompatibleDC(hdc);
+    if (hdcBitmap == NULL)
+        return;
+    HGDIOBJ hOld = ::SelectObject(hdcBitmap, GetShownBitmapHandle());
+    ::BitBlt(hdc, 0, 0, client.Width(), client.Height(), hdcBitmap, 0, 0, SRCCOPY);
+    ::SelectObject(hdcBitmap, hOld);
+    ::DeleteDC(hdcBitmap);
+}
+
 void CVKOSignaturePad::Draw(HDC hdc, const CRect& client)
 {
     CStyleManager* pStyles = CStyleManager::GetInstance();
     int state = GetControlState(this);
     const CThemeStyle* pStyle = pStyles->GetStyle(state, STYLE_KIND_SIGNATURE, 0);
 
-    if (m_pShownBitmap != NULL)
+    if (GetShownBitmapHandle() != NULL)
     {
-        if (!m_pShownBitmap->IsLoaded())
-            m_pShownBitmap->Load();
-        HBITMAP hBitmap = m_pShownBitmap->GetBitmap();
-        if (hBitmap != NULL)
-        {
-            pStyles->DrawBackground(hdc, client, pStyle, state, STYLE_KIND_SIGNATURE, 0);
-            HDC hdcBitmap = ::CreateCompatibleDC(hdc);
-            if (hdcBitmap != NULL)
-            {
-                HGDIOBJ hOld = ::SelectObject(hdcBitmap, hBitmap);
-                ::BitBlt(hdc, 0, 0, client.Width(), client.Height(), hdcBitmap, 0, 0, SRCCOPY);
-                ::SelectObject(hdcBitmap, hOld);
-                ::DeleteDC(hdcBitmap);
-            }
-            return;
-        }
+        pStyles->DrawBackground(hdc, client, pStyle, state, STYLE_KIND_SIGNATURE, 0);
+        DrawShownBitmap(hdc, client);
+        return;
     }
 
     pStyles->DrawBackground(hdc, client, pStyle, state, STYLE_KIND_SIGNATURE, 0);
@@ -294,25 +301,10 @@ void CVKOSignaturePad::Draw(HDC hdc, const CRect& client)
 void CVKOSignaturePad::DrawInk(HDC hdc, const CRect& client)
 {
     ::PatBlt(hdc, 0, 0, client.Width(), client.Height(), WHITENESS);
-    if (m_pShownBitmap != NULL)
-    {
-        if (!m_pShownBitmap->IsLoaded())
-            m_pShownBitmap->Load();
-        HBITMAP hBitmap = m_pShownBitmap->GetBitmap();
-        if (hBitmap != NULL)
-        {
-            HDC hdcBitmap = ::CreateCompatibleDC(hdc);
-            if (hdcBitmap != NULL)
-            {
-                HGDIOBJ hOld = ::SelectObject(hdcBitmap, hBitmap);
-                ::BitBlt(hdc, 0, 0, client.Width(), client.Height(), hdcBitmap, 0, 0, SRCCOPY);
-                ::SelectObject(hdcBitmap, hOld);
-                ::DeleteDC(hdcBitmap);
-            }
-            return;
-        }
-    }
-    DrawPoints(hdc, RGB(0, 0, 0));
+    if (GetShownBitmapHandle() != NULL)
+        DrawShownBitmap(hdc, client);
+    else
+        DrawPoints(hdc, RGB(0, 0, 0));
 }
 
 void CVKOSignaturePad::OnPaint()

@@ -79,6 +79,9 @@ protected:
     // What the bitmap file keeps: the shown bitmap or the points, black on white.
     void DrawInk(HDC hdc, const CRect& client);
     void DrawPoints(HDC hdc, COLORREF ink);
+    // The shown bitmap's handle, loading it first; NULL without one that loads.
+    HBITMAP GetShownBitmapHandle();
+    void DrawShownBitmap(HDC hdc, const CRect& client);
     static void DrawDot(HDC hdc, int x, int y, COLORREF ink);
 
     afx_msg void OnPaint();

@@ -6,6 +6,7 @@
 #include "devices/VKOSignaturePad.h"
 #include "devices/WindowBitmapSaver.h"
 #include "foundation/Utils.h"
+#include "messaging/FileElement.h"
 #include "resources/resource.h"
 #include "ui/FileBitmap.h"
 #include "ui/PageTestSupport.h"
@@ -15,17 +16,6 @@ using namespace sigtest;
 
 namespace
 {
-
-std::wstring PointsText(const CPtrArray& points)
-{
-    std::wstring text;
-    for (INT_PTR i = 0; i < points.GetSize(); i++)
-    {
-        const CSignaturePoint* p = (const CSignaturePoint*)points.GetAt(i);
-        text += L"(" + std::to_wstring(p->x) + L"," + std::to_wstring(p->y) + L"," + std::to_wstring(p->type) + L")";
-    }
-    return text;
-}
 
 class SignaturePadTest : public testing::Test
 {
@@ -254,6 +244,8 @@ TEST_F(SignaturePadTest, TheFileIsNamedByANewGuidWithItsExtensionInTheGivenFolde
         std::wstring name = path.substr(folder.size() + 1);
         EXPECT_TRUE(IsGuidBitmapName(name)) << name;
         EXPECT_TRUE(FileExists(path));
+        // The documents that carry the file take its type from the name.
+        EXPECT_STREQ(L"bmp", (LPCTSTR)CFileElement::GetExtension(path.c_str()));
         names.push_back(name);
     }
     EXPECT_NE(names[0], names[1]);

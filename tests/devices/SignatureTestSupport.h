@@ -4,6 +4,7 @@
 // pixel by pixel.
 #include <gtest/gtest.h>
 #include "afxwin.h"
+#include "devices/Signature.h"
 #include "support/TempDir.h"
 
 #include <cmath>
@@ -11,6 +12,18 @@
 
 namespace sigtest
 {
+
+// The points as "(x,y,type)" in order.
+inline std::wstring PointsText(const CPtrArray& points)
+{
+    std::wstring text;
+    for (INT_PTR i = 0; i < points.GetSize(); i++)
+    {
+        const CSignaturePoint* p = (const CSignaturePoint*)points.GetAt(i);
+        text += L"(" + std::to_wstring(p->x) + L"," + std::to_wstring(p->y) + L"," + std::to_wstring(p->type) + L")";
+    }
+    return text;
+}
 
 inline void PenDown(CWnd& wnd, int x, int y)
 {

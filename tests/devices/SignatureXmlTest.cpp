@@ -1,8 +1,7 @@
 // The signature record and its XML: points copied and owned, the bitmap file deleted only when
 // owned, the element written attribute by attribute, a signature written and read back point
 // for point, and malformed values refused whole with the pull reader's exceptions.
-#include <gtest/gtest.h>
-#include "devices/Signature.h"
+#include "SignatureTestSupport.h"
 #include "devices/SignatureXml.h"
 #include "messaging/Base64.h"
 #include "messaging/XMLElement.h"
@@ -13,6 +12,8 @@
 #include <climits>
 #include <string>
 #include <vector>
+
+using sigtest::PointsText;
 
 namespace
 {
@@ -41,17 +42,6 @@ void FreePoints(CPtrArray* points)
 {
     DeleteSignaturePoints(*points);
     delete points;
-}
-
-std::wstring PointsText(const CPtrArray& points)
-{
-    std::wstring text;
-    for (INT_PTR i = 0; i < points.GetSize(); i++)
-    {
-        const CSignaturePoint* p = (const CSignaturePoint*)points.GetAt(i);
-        text += L"(" + std::to_wstring(p->x) + L"," + std::to_wstring(p->y) + L"," + std::to_wstring(p->type) + L")";
-    }
-    return text;
 }
 
 // Reads text up to its first element (past an XML declaration) and parses that as a
