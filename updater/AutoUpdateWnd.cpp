@@ -9,10 +9,12 @@ IMPLEMENT_DYNAMIC(CVKOAutoUpdateWnd, CWnd)
 
 BEGIN_MESSAGE_MAP(CProgressBar, CProgressCtrl)
     ON_WM_PAINT()
+    ON_MESSAGE(WM_PRINTCLIENT, &CProgressBar::OnPrintClient)
 END_MESSAGE_MAP()
 
 BEGIN_MESSAGE_MAP(CVKOAutoUpdateWnd, CWnd)
     ON_WM_PAINT()
+    ON_MESSAGE(WM_PRINTCLIENT, &CVKOAutoUpdateWnd::OnPrintClient)
     ON_WM_LBUTTONDOWN()
     ON_WM_CLOSE()
 END_MESSAGE_MAP()
@@ -60,6 +62,21 @@ void CProgressBar::StepIt()
 void CProgressBar::OnPaint()
 {
     CPaintDC dc(this);
+    Paint(&dc);
+}
+
+LRESULT CProgressBar::OnPrintClient(WPARAM wParam, LPARAM lParam)
+{
+    (void)lParam;
+    CDC* pDC = CDC::FromHandle((HDC)wParam);
+    if (pDC != NULL)
+        Paint(pDC);
+    return 0;
+}
+
+void CProgressBar::Paint(CDC* pDC)
+{
+    CDC& dc = *pDC;
     CRect client;
     GetClientRect(&client);
     CDC memory;
@@ -144,7 +161,7 @@ void CVKOAutoUpdateWnd::SetStatusText(LPCTSTR pszText)
     SetWindowText(m_strStatusText);
     Invalidate(TRUE);
     UpdateWindow();
-    PumpPendingMessages();
+    DispatchPendingMessages();
 }
 
 void CVKOAutoUpdateWnd::OnProgress(int nPercent)
@@ -156,12 +173,27 @@ void CVKOAutoUpdateWnd::OnProgress(int nPercent)
     m_progressBar.UpdateWindow();
     if (nPercent == 100)
         m_progressBar.ShowWindow(SW_HIDE);
-    PumpPendingMessages();
+    DispatchPendingMessages();
 }
 
 void CVKOAutoUpdateWnd::OnPaint()
 {
     CPaintDC dc(this);
+    Paint(&dc);
+}
+
+LRESULT CVKOAutoUpdateWnd::OnPrintClient(WPARAM wParam, LPARAM lParam)
+{
+    (void)lParam;
+    CDC* pDC = CDC::FromHandle((HDC)wParam);
+    if (pDC != NULL)
+        Paint(pDC);
+    return 0;
+}
+
+void CVKOAutoUpdateWnd::Paint(CDC* pDC)
+{
+    CDC& dc = *pDC;
     CRect client;
     GetClientRect(&client);
     dc.FillSolidRect(&client, ::GetSysColor(COLOR_HIGHLIGHT));

@@ -24,6 +24,8 @@ public:
 
 protected:
     afx_msg void OnPaint();
+    afx_msg LRESULT OnPrintClient(WPARAM wParam, LPARAM lParam);
+    void Paint(CDC* pDC);
     void FillBar(CDC* pDC, const RECT& rect);
     DECLARE_MESSAGE_MAP()
 
@@ -59,6 +61,8 @@ public:
 
 protected:
     afx_msg void OnPaint();
+    afx_msg LRESULT OnPrintClient(WPARAM wParam, LPARAM lParam);
+    void Paint(CDC* pDC);
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
     afx_msg void OnClose();
     virtual void PostNcDestroy();

@@ -1,6 +1,6 @@
 #include "updater/MessagePump.h"
 
-void PumpPendingMessages()
+void DispatchPendingMessages()
 {
     MSG msg;
     while (PeekMessage(&msg, NULL, 0, 0, PM_REMOVE))
@@ -26,7 +26,7 @@ BOOL WaitPumping(HANDLE hObject, DWORD dwTimeoutMs)
             return TRUE;
         if (rc == WAIT_OBJECT_0 + (hObject != NULL ? 1 : 0))
         {
-            PumpPendingMessages();
+            DispatchPendingMessages();
             if (left == 0)
                 return hObject != NULL && WaitForSingleObject(hObject, 0) == WAIT_OBJECT_0;
             continue;

@@ -5,7 +5,7 @@
 #include "afx.h"
 
 // Dispatches every message waiting for this thread.
-void PumpPendingMessages();
+void DispatchPendingMessages();
 // Waits up to dwTimeoutMs for hObject while dispatching messages; TRUE when it was set.
 BOOL WaitPumping(HANDLE hObject, DWORD dwTimeoutMs);
 // A pause of dwMilliseconds that keeps dispatching messages.

@@ -122,7 +122,7 @@ BOOL CUpdaterApp::Install(BOOL bSilent, const CString& program, CSignedFile& pac
                 bar.SetPos(nPos);
                 pWnd->UpdateWindow();
                 bar.UpdateWindow();
-                PumpPendingMessages();
+                DispatchPendingMessages();
             }
         }
         else
