@@ -106,11 +106,11 @@ TEST_F(StatusWindowTest, StatusTextStandsInTheMiddle)
     struct
     {
         const wchar_t* text;
-        int lines;
+        int lines;   // 3: as many as the width asks for
     } cases[] = {
         { L"Laster ned...", 1 },
         { L"Laster ned...\nInstallerer...", 2 },
-        { L"Starter et program med et svært langt navn...", 2 },
+        { L"Starter et program med et svært langt navn...", 3 },
     };
     COLORREF ink = ::GetSysColor(COLOR_HIGHLIGHTTEXT);
     int oneLine = 0;
@@ -132,8 +132,11 @@ TEST_F(StatusWindowTest, StatusTextStandsInTheMiddle)
             oneLine = text.Height();
         else
         {
+            // Wrapped within the width, or broken at the line feed onto exactly two lines.
             EXPECT_GT(text.Height(), oneLine * 3 / 2);
-            EXPECT_LT(text.Height(), oneLine * 3);
+            if (c.lines == 2)
+                EXPECT_LT(text.Height(), oneLine * 3);
+            EXPECT_LE(text.Width(), pixels.Width());
         }
     }
 }

@@ -3,6 +3,7 @@
 // program was started again.
 #include <gtest/gtest.h>
 #include "UpdaterHarness.h"
+#include <commctrl.h>
 #include "devices/HttpTestSupport.h"
 #include "devices/UpdateManager.h"
 #include "support/TempDir.h"

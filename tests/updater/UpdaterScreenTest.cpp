@@ -2,6 +2,7 @@
 // test runs at (tests/support/run-at-dpi.sh): downloading, installing, and a failed download.
 #include <gtest/gtest.h>
 #include "UpdaterHarness.h"
+#include <commctrl.h>
 #include "devices/HttpTestSupport.h"
 #include "devices/UpdateManager.h"
 #include "support/Screenshot.h"
@@ -26,13 +27,13 @@ bool Photograph(HWND hWnd, const wchar_t* pszWhat)
     return SaveWindowPng(hWnd, path.c_str()) != FALSE;
 }
 
-CUpdateInfo Info(const std::wstring& url)
+bool WriteRequest(UpdaterDevice& device, const std::wstring& url)
 {
     CUpdateInfo info;
     info.SetUrl(url.c_str());
     info.SetAppName(L"TarvelMobile");
     info.SetInstallMode(1);
-    return info;
+    return device.WriteRequest(info);
 }
 
 }
@@ -48,7 +49,7 @@ TEST(UpdaterScreenTest, WindowAndMessagesOnTheDeviceScreen)
     {
         UpdaterDevice device;
         ASSERT_TRUE(device.Ok());
-        ASSERT_TRUE(device.WriteRequest(Info(served.UrlOf(L"update.cab", L"gate"))));
+        ASSERT_TRUE(WriteRequest(device, served.UrlOf(L"update.cab", L"gate")));
         device.HoldInstaller();
         ASSERT_TRUE(device.StartUpdater());
 
@@ -57,9 +58,11 @@ TEST(UpdaterScreenTest, WindowAndMessagesOnTheDeviceScreen)
         ASSERT_TRUE(httptest::WaitFor([&] {
             for (const std::wstring& name : httptest::FolderFiles(device.Root()))
             {
-                std::string bytes;
-                if (name.find(L".tmp") != std::wstring::npos && ReadFileBytes(device.Root() + L"\\" + name, bytes)
-                    && bytes.size() >= package.size() / 2)
+                // The download's own file, which only it may open.
+                WIN32_FILE_ATTRIBUTE_DATA data;
+                if (name.find(L".tmp") != std::wstring::npos
+                    && GetFileAttributesExW((device.Root() + L"\\" + name).c_str(), GetFileExInfoStandard, &data)
+                    && data.nFileSizeLow >= package.size() / 2)
                     return (hWnd = device.StatusWindow()) != NULL;
             }
             return false;
@@ -75,7 +78,8 @@ TEST(UpdaterScreenTest, WindowAndMessagesOnTheDeviceScreen)
         ASSERT_TRUE(httptest::WaitFor([&] { return WindowText(hWnd) == L"Installerer..."; }, 30000));
         ASSERT_TRUE(httptest::WaitFor([&] {
             DWORD_PTR pos = 0;
-            return SendMessageTimeoutW(GetDlgItem(hWnd, 1000), PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 5000, &pos) && pos >= 3;
+            return SendMessageTimeoutW(GetDlgItem(hWnd, 1000), PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 5000, &pos) != 0
+                && pos >= 3;
         }));
         EXPECT_TRUE(Photograph(hWnd, L"installing"));
         device.ReleaseInstaller();
@@ -86,7 +90,7 @@ TEST(UpdaterScreenTest, WindowAndMessagesOnTheDeviceScreen)
     {
         UpdaterDevice device;
         ASSERT_TRUE(device.Ok());
-        ASSERT_TRUE(device.WriteRequest(Info(served.UrlOf(L"missing.cab"))));
+        ASSERT_TRUE(WriteRequest(device, served.UrlOf(L"missing.cab")));
         ASSERT_TRUE(device.StartUpdater());
         HWND hBox = NULL;
         ASSERT_TRUE(httptest::WaitFor([&] { return (hBox = device.FindUpdaterWindow(L"#32770")) != NULL; }, 30000));
