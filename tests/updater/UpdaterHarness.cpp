@@ -4,6 +4,7 @@
 #include "ceplatform.h"
 #include "support/TempDir.h"
 #include <atomic>
+#include <tlhelp32.h>
 
 namespace updatertest
 {
@@ -236,6 +237,35 @@ bool UpdaterDevice::StartUpdater(const std::wstring& argument)
     }
     m_bSawStatusWindow = false;
     return StartProgram(RunPath(), argument.empty() ? L"" : L"\"" + argument + L"\"", m_hUpdater, &m_pid);
+}
+
+bool UpdaterDevice::AttachUpdater(DWORD timeoutMs)
+{
+    return httptest::WaitFor([&] {
+        HANDLE hSnapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        if (hSnapshot == INVALID_HANDLE_VALUE)
+            return false;
+        PROCESSENTRY32W entry;
+        entry.dwSize = sizeof(entry);
+        for (BOOL bMore = Process32FirstW(hSnapshot, &entry); bMore && m_hUpdater == NULL;
+             bMore = Process32NextW(hSnapshot, &entry))
+        {
+            HANDLE hProcess = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ProcessID);
+            if (hProcess == NULL)
+                continue;
+            wchar_t image[MAX_PATH * 2];
+            DWORD cch = MAX_PATH * 2;
+            if (QueryFullProcessImageNameW(hProcess, 0, image, &cch) && lstrcmpiW(image, RunPath().c_str()) == 0)
+            {
+                m_hUpdater = hProcess;
+                m_pid = entry.th32ProcessID;
+            }
+            else
+                CloseHandle(hProcess);
+        }
+        CloseHandle(hSnapshot);
+        return m_hUpdater != NULL;
+    }, timeoutMs);
 }
 
 HWND UpdaterDevice::FindUpdaterWindow(const wchar_t* pszClass) const

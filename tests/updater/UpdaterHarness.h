@@ -62,6 +62,9 @@ public:
     // Starts \Swaprunner.exe with the argument quoted, as the main program does.
     bool StartUpdater(const std::wstring& argument);
     bool StartUpdater() { return StartUpdater(RequestPath()); }
+    // Takes up the updater that another program (the real main program) started at
+    // \Swaprunner.exe, once it runs; FALSE when none did in time.
+    bool AttachUpdater(DWORD timeoutMs = 30000);
     DWORD UpdaterProcessId() const { return m_pid; }
     // A top-level window of the updater of that class (NULL when none).
     HWND FindUpdaterWindow(const wchar_t* pszClass) const;

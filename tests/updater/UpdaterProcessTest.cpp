@@ -5,6 +5,7 @@
 #include "UpdaterHarness.h"
 #include <commctrl.h>
 #include "devices/HttpTestSupport.h"
+#include "devices/StartProcess.h"
 #include "devices/UpdateManager.h"
 #include "support/TempDir.h"
 
@@ -157,7 +158,9 @@ TEST_F(UpdaterProcessTest, InstallsWithTheInstallersScreensOrWithoutAnyWindow)
         info.SetAppName(L"TarvelMobile");
         info.SetInstallMode(c.mode);
         ASSERT_TRUE(device.WriteRequest(info));
-        ASSERT_TRUE(device.StartUpdater());
+        // Started as the main program's hand-off starts it.
+        ASSERT_TRUE(StartProcess(L"\\Swaprunner.exe", device.RequestPath().c_str()));
+        ASSERT_TRUE(device.AttachUpdater());
         std::vector<std::wstring> boxes;
         ASSERT_TRUE(device.RunUntilEnd(boxes));
         EXPECT_TRUE(boxes.empty());

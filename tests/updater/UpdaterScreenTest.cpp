@@ -24,7 +24,8 @@ bool Photograph(HWND hWnd, const wchar_t* pszWhat)
 {
     PumpPendingMessages();
     std::wstring path = GetTestOutputPath((L"updater-" + ScreenName() + L"-" + pszWhat + L".png").c_str());
-    return SaveWindowPng(hWnd, path.c_str()) != FALSE;
+    // A message box stands over the window: the whole screen then.
+    return (hWnd != NULL ? SaveWindowPng(hWnd, path.c_str()) : SaveScreenPng(path.c_str())) != FALSE;
 }
 
 bool WriteRequest(UpdaterDevice& device, const std::wstring& url)
@@ -58,11 +59,11 @@ TEST(UpdaterScreenTest, WindowAndMessagesOnTheDeviceScreen)
         ASSERT_TRUE(httptest::WaitFor([&] {
             for (const std::wstring& name : httptest::FolderFiles(device.Root()))
             {
-                // The download's own file, which only it may open.
+                // The download's own file, which only it may open; it reads in pieces of 256 KB.
                 WIN32_FILE_ATTRIBUTE_DATA data;
                 if (name.find(L".tmp") != std::wstring::npos
                     && GetFileAttributesExW((device.Root() + L"\\" + name).c_str(), GetFileExInfoStandard, &data)
-                    && data.nFileSizeLow >= package.size() / 2)
+                    && data.nFileSizeLow + 262144 >= package.size() / 2)
                     return (hWnd = device.StatusWindow()) != NULL;
             }
             return false;
@@ -93,9 +94,12 @@ TEST(UpdaterScreenTest, WindowAndMessagesOnTheDeviceScreen)
         ASSERT_TRUE(WriteRequest(device, served.UrlOf(L"missing.cab")));
         ASSERT_TRUE(device.StartUpdater());
         HWND hBox = NULL;
-        ASSERT_TRUE(httptest::WaitFor([&] { return (hBox = device.FindUpdaterWindow(L"#32770")) != NULL; }, 30000));
+        ASSERT_TRUE(httptest::WaitFor([&] {
+            hBox = device.FindUpdaterWindow(L"#32770");
+            return hBox != NULL && IsWindowVisible(hBox) && !WindowText(GetDlgItem(hBox, 0xFFFF)).empty();
+        }, 30000));
         EXPECT_EQ(0u, WindowText(GetDlgItem(hBox, 0xFFFF)).find(L"Kunne ikke laste ned oppdatering: "));
-        EXPECT_TRUE(Photograph(device.StatusWindow(), L"download-failed"));
+        EXPECT_TRUE(Photograph(NULL, L"download-failed"));
         std::vector<std::wstring> boxes;
         ASSERT_TRUE(device.RunUntilEnd(boxes));
         EXPECT_EQ(1u, device.MainRuns(1).size());
