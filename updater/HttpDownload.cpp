@@ -1,4 +1,5 @@
 #include "updater/HttpDownload.h"
+#include "updater/resource.h"
 #include "afxinet.h"
 #include "cepower.h"
 #include <memory>
@@ -6,12 +7,19 @@
 namespace
 {
 
+CString LoadText(UINT nId)
+{
+    CString text;
+    text.LoadString(nId);
+    return text;
+}
+
 CString ExceptionText(CException* pException)
 {
     TCHAR text[512];
     text[0] = 0;
     if (!pException->GetErrorMessage(text, _countof(text)) || text[0] == 0)
-        lstrcpyn(text, _T("The download failed."), _countof(text));
+        return LoadText(IDS_DOWNLOAD_ERROR);
     return CString(text);
 }
 
@@ -43,7 +51,7 @@ BOOL CHttpDownload::Download(LPCTSTR pszUrl, LPCTSTR pszLocalPath, CString& strE
     strError.Empty();
     if (pszUrl == NULL || *pszUrl == 0 || pszLocalPath == NULL || *pszLocalPath == 0)
     {
-        strError = _T("No address or no file to download to.");
+        strError = LoadText(IDS_NO_ADDRESS);
         return FALSE;
     }
     try

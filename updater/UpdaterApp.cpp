@@ -171,9 +171,11 @@ void CUpdaterApp::RunWithWindow(const CUpdateRequest& request, const CString& pr
     CSignedFile package;
     CString strError;
     if (!FetchPackage(request, pWnd, package, strError))
+    {
         Tell(IDS_DOWNLOAD_FAILED, strError);
-    else
-        Install(request.GetInstallMode() == CUpdateRequest::InstallSilent, program, package, pWnd);
+        return;
+    }
+    Install(request.GetInstallMode() == CUpdateRequest::InstallSilent, program, package, pWnd);
     if (!program.IsEmpty())
         ShowStarting(request, pWnd);
 }

@@ -9,3 +9,5 @@
 #define IDS_STARTING_PROGRAM    105
 #define IDS_INSTALL_FAILED      106
 #define IDS_NOT_SIGNED          107
+#define IDS_NO_ADDRESS          108
+#define IDS_DOWNLOAD_ERROR      109

@@ -236,6 +236,7 @@ bool UpdaterDevice::StartUpdater(const std::wstring& argument)
         m_hUpdater = NULL;
     }
     m_bSawStatusWindow = false;
+    m_titles.clear();
     return StartProgram(RunPath(), argument.empty() ? L"" : L"\"" + argument + L"\"", m_hUpdater, &m_pid);
 }
 
@@ -287,8 +288,14 @@ bool UpdaterDevice::RunUntilEnd(std::vector<std::wstring>& boxes, DWORD timeoutM
         return false;
     HWND hAnswered = NULL;
     return httptest::WaitFor([&] {
-        if (StatusWindow() != NULL)
+        HWND hStatus = StatusWindow();
+        if (hStatus != NULL)
+        {
             m_bSawStatusWindow = true;
+            std::wstring title = WindowText(hStatus);
+            if (!title.empty() && (m_titles.empty() || m_titles.back() != title))
+                m_titles.push_back(title);
+        }
         HWND hBox = FindUpdaterWindow(L"#32770");
         if (hBox != NULL && hBox != hAnswered && IsWindowVisible(hBox))
         {

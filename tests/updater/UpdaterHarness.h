@@ -72,8 +72,10 @@ public:
     // Answers every message box until the updater has ended; their texts in order. FALSE
     // when it did not end in time.
     bool RunUntilEnd(std::vector<std::wstring>& boxes, DWORD timeoutMs = 60000);
-    // Whether RunUntilEnd saw the status window.
+    // Whether RunUntilEnd saw the status window, and the texts that it saw it show (each
+    // change once, in order; a text shown for only a moment may be missed).
     bool SawStatusWindow() const { return m_bSawStatusWindow; }
+    const std::vector<std::wstring>& Titles() const { return m_titles; }
     DWORD UpdaterExitCode() const;
 
     std::vector<InstallerRun> InstallerRuns() const;
@@ -92,6 +94,7 @@ private:
     DWORD m_pid;
     bool m_bOk;
     bool m_bSawStatusWindow;
+    std::vector<std::wstring> m_titles;
 };
 
 }

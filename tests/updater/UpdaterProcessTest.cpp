@@ -129,6 +129,8 @@ TEST_F(UpdaterProcessTest, SilentInstallUnderTheProgressDisplay)
     std::vector<std::wstring> boxes;
     ASSERT_TRUE(m_device.RunUntilEnd(boxes));
     EXPECT_TRUE(boxes.empty()) << Narrow(boxes.empty() ? L"" : boxes[0]);
+    ASSERT_FALSE(m_device.Titles().empty());
+    EXPECT_EQ(L"Starter TarvelMobile...", m_device.Titles().back());
     std::vector<InstallerRun> runs = m_device.InstallerRuns();
     ASSERT_EQ(1u, runs.size());
     EXPECT_EQ(InstallerLine(true), runs[0].commandLine);
@@ -142,19 +144,21 @@ TEST_F(UpdaterProcessTest, InstallsWithTheInstallersScreensOrWithoutAnyWindow)
     struct
     {
         int mode;
+        const wchar_t* kind;   // how the server serves the package
         bool silent;
         bool window;
     } cases[] = {
-        { 2, false, true },
-        { 0, true, false },
+        { 2, L"", false, true },
+        { 0, L"", true, false },
+        { 2, L"redirect", false, true },   // the updater follows a redirect
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE("install mode " + std::to_string(c.mode));
+        SCOPED_TRACE("install mode " + std::to_string(c.mode) + " " + Narrow(c.kind));
         UpdaterDevice device;
         ASSERT_TRUE(device.Ok());
         CUpdateInfo info;
-        info.SetUrl(m_served.UrlOf(L"update.cab").c_str());
+        info.SetUrl(m_served.UrlOf(L"update.cab", c.kind).c_str());
         info.SetAppName(L"TarvelMobile");
         info.SetInstallMode(c.mode);
         ASSERT_TRUE(device.WriteRequest(info));
@@ -165,6 +169,11 @@ TEST_F(UpdaterProcessTest, InstallsWithTheInstallersScreensOrWithoutAnyWindow)
         ASSERT_TRUE(device.RunUntilEnd(boxes));
         EXPECT_TRUE(boxes.empty());
         EXPECT_EQ(c.window, device.SawStatusWindow());
+        if (c.window)
+        {
+            ASSERT_FALSE(device.Titles().empty());
+            EXPECT_EQ(L"Starter TarvelMobile...", device.Titles().back());
+        }
         std::vector<InstallerRun> runs = device.InstallerRuns();
         ASSERT_EQ(1u, runs.size());
         EXPECT_EQ(L"\"" + device.Installer() + L"\" \"" + device.PackagePath() + L"\"" + (c.silent ? L" /silent" : L"") +
@@ -222,7 +231,14 @@ TEST_F(UpdaterProcessTest, FailuresAreToldAndTheMainProgramStillStarts)
         ASSERT_EQ(1u, boxes.size());
         EXPECT_EQ(0u, boxes[0].find(c.box)) << Narrow(boxes[0]);
         if (std::string(c.name) == "404")
+        {
             EXPECT_NE(std::wstring::npos, boxes[0].find(L"404")) << Narrow(boxes[0]);
+        }
+        // After a failed download the main program is started without a word; after a
+        // failed installation as after a good one.
+        ASSERT_FALSE(device.Titles().empty());
+        EXPECT_EQ(c.installerRuns || c.installerExitCode < 0 ? L"Starter TarvelMobile..." : L"Laster ned...",
+                  device.Titles().back());
         EXPECT_EQ(c.installerRuns ? 1u : 0u, device.InstallerRuns().size());
         EXPECT_TRUE(device.InstalledPackage().empty());
         EXPECT_FALSE(FileExists(device.RequestPath()));
@@ -240,9 +256,11 @@ TEST_F(UpdaterProcessTest, WithoutARequestTheMainProgramStillStarts)
     {
         const char* name;
         std::string bytes;   // empty: no file
+        bool locked;         // held open by another program that lets nobody read it
     } cases[] = {
-        { "no file", "" },
-        { "not a request", std::string("u\0r\0l\0=\0", 8) + std::string(40000, 'a') },
+        { "no file", "", false },
+        { "not a request", std::string("u\0r\0l\0=\0", 8) + std::string(40000, 'a'), false },
+        { "locked", std::string("u\0r\0l\0=\0x\0\n\0", 12), true },
     };
     for (const auto& c : cases)
     {
@@ -250,7 +268,15 @@ TEST_F(UpdaterProcessTest, WithoutARequestTheMainProgramStillStarts)
         UpdaterDevice device;
         ASSERT_TRUE(device.Ok());
         if (!c.bytes.empty())
+        {
             ASSERT_TRUE(device.WriteRequestBytes(c.bytes));
+        }
+        HANDLE hLock = INVALID_HANDLE_VALUE;
+        if (c.locked)
+        {
+            hLock = CreateFileW(device.RequestPath().c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
+            ASSERT_NE(INVALID_HANDLE_VALUE, hLock);
+        }
         ASSERT_TRUE(device.StartUpdater());
         std::vector<std::wstring> boxes;
         ASSERT_TRUE(device.RunUntilEnd(boxes));
@@ -259,6 +285,12 @@ TEST_F(UpdaterProcessTest, WithoutARequestTheMainProgramStillStarts)
         EXPECT_FALSE(device.SawStatusWindow());
         EXPECT_TRUE(device.InstallerRuns().empty());
         EXPECT_EQ(1u, device.MainRuns(1).size());
+        if (hLock != INVALID_HANDLE_VALUE)
+        {
+            CloseHandle(hLock);
+            // A request that could not be read is left for the next run.
+            EXPECT_TRUE(FileExists(device.RequestPath()));
+        }
     }
 }
 
@@ -309,6 +341,14 @@ TEST_F(UpdaterProcessTest, StartsTheInstalledProgramNeverTheOneTheRequestNames)
                   httptest::RequestsFor(Narrow(m_served.Name()) + "/update.cab").size());
         EXPECT_FALSE(FileExists(m_device.RequestPath()));
         EXPECT_FALSE(FileExists(other + L".log"));
+        if (c.downloads)
+        {
+            // A request without an application name.
+            ASSERT_FALSE(m_device.Titles().empty());
+            EXPECT_EQ(L"Starter program...", m_device.Titles().back());
+        }
+        else
+            EXPECT_FALSE(m_device.SawStatusWindow());
     }
     EXPECT_EQ(2u, m_device.MainRuns(2).size());
 }

@@ -84,6 +84,9 @@ TEST(UpdaterScreenTest, WindowAndMessagesOnTheDeviceScreen)
         }));
         EXPECT_TRUE(Photograph(hWnd, L"installing"));
         device.ReleaseInstaller();
+        // Shown for half a second while the bar runs through once more.
+        ASSERT_TRUE(httptest::WaitFor([&] { return WindowText(hWnd) == L"Starter TarvelMobile..."; }, 30000));
+        EXPECT_TRUE(Photograph(hWnd, L"starting"));
         std::vector<std::wstring> boxes;
         ASSERT_TRUE(device.RunUntilEnd(boxes));
         EXPECT_TRUE(boxes.empty());
