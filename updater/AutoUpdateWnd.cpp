@@ -144,10 +144,7 @@ BOOL CVKOAutoUpdateWnd::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd
                         pParentWnd, nID))
         return FALSE;
     if (!m_progressBar.Create(WS_CHILD | WS_VISIBLE, m_barRect, this, ProgressBarId))
-    {
-        DestroyWindow();
         return FALSE;
-    }
     Invalidate();
     UpdateWindow();
     return TRUE;

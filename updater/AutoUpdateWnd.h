@@ -46,7 +46,8 @@ public:
 
     CVKOAutoUpdateWnd();
 
-    // The window with the bar over the bottom of rect; TRUE when it exists.
+    // The window with the bar over the bottom of rect; TRUE when both exist. On FALSE a
+    // window that was made without its bar is still there for the caller to destroy.
     BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
     // Throws the framework's resource exception when the class cannot be registered.
     void RegisterWindowClass();

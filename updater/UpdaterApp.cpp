@@ -153,9 +153,22 @@ void CUpdaterApp::RunWithWindow(const CUpdateRequest& request, const CString& pr
     SHSipPreference(NULL, SIP_FORCEDOWN);
     CVKOAutoUpdateWnd* pWnd = new CVKOAutoUpdateWnd;
     CRect rect(0, ScaleY(26), GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
-    if (!pWnd->Create(WS_POPUP | WS_VISIBLE | WS_BORDER, rect, NULL, 0))
+    BOOL bCreated = FALSE;
+    try
     {
-        delete pWnd;
+        bCreated = pWnd->Create(WS_POPUP | WS_VISIBLE | WS_BORDER, rect, NULL, 0);
+    }
+    catch (CException* pException)
+    {
+        pException->Delete();
+    }
+    if (!bCreated)
+    {
+        // A window destroys its object with itself.
+        if (pWnd->GetSafeHwnd() != NULL)
+            pWnd->DestroyWindow();
+        else
+            delete pWnd;
         pWnd = NULL;
     }
     m_pMainWnd = pWnd;
