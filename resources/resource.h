@@ -56,3 +56,20 @@
 #define IDS_CLOSE                   50056
 #define IDS_MENU                    50057
 #define IDS_SOFTKEY_CANCEL          50060
+
+// Property rows, their editors and the list and date/time dialogs.
+#define IDS_CLEAR                   50013
+#define IDS_NONE                    50016   // "<None>", the empty choice of option lists
+#define IDS_ENTER_TEXT              50018   // "<Enter text>", free text instead of an option
+#define IDS_NO_MATCHES              50031
+#define IDS_SIGNED                  50035
+#define IDS_PICTURE_TAKEN           50036
+#define IDS_NOT_AVAILABLE           50037
+#define IDS_PICTURE                 50038
+#define IDS_INVALID_DATE            50051
+#define IDS_INVALID_TIME            50052
+#define IDS_DELETE                  50126
+#define IDS_NOW                     50135
+#define IDS_TODAY                   50136
+#define IDS_INVALID_EMAIL           51300
+#define IDS_EDITOR_NOT_AVAILABLE    51301   // a row whose editor this program does not have
