@@ -1,0 +1,328 @@
+// The seed documents: the files of the seed folders (the test server's demo data, captures of
+// its stream, small pictures, values) and documents that the program's own writers make on
+// the spot (the user's data files, a queue file, compressed values, stream elements).
+#include "fuzz/Seeds.h"
+#include "app/ControllerLink.h"
+#include "app/DataStore.h"
+#include "app/DownlinkHandler.h"
+#include "app/HistoryItem.h"
+#include "app/OutgoingMessage.h"
+#include "app/OutgoingQueue.h"
+#include "app/PackageHeader.h"
+#include "app/UserData.h"
+#include "messaging/Base64.h"
+#include "messaging/Compressed.h"
+#include "messaging/GuidText.h"
+#include "messaging/XMLElement.h"
+#include "messaging/XMLFileReader.h"
+#include <stdio.h>
+#include <time.h>
+#include <algorithm>
+
+namespace
+{
+
+void LoadFile(const std::wstring& path, const std::wstring& name, std::vector<Seed>& out)
+{
+    Seed seed;
+    if (!ReadWholeFile(path, seed.bytes))
+        return;
+    seed.name = "file/" + Narrow(name);
+    out.push_back(seed);
+}
+
+Bytes Latin1(const CString& text)
+{
+    Bytes out;
+    for (int i = 0; i < text.GetLength(); i++)
+        out += (char)(text[i] & 0xFF);
+    return out;
+}
+
+void Add(std::vector<Seed>& out, const std::string& name, const Bytes& bytes)
+{
+    Seed seed;
+    seed.name = name;
+    seed.bytes = bytes;
+    out.push_back(seed);
+}
+
+const Bytes* Find(const std::vector<Seed>& seeds, const char* name)
+{
+    for (const Seed& s : seeds)
+        if (s.name == name)
+            return &s.bytes;
+    return NULL;
+}
+
+// The user's data files as the store writes them, after the demo data, a few odd settings
+// and a history went into it.
+void AddStoreFiles(FuzzContext& context, std::vector<Seed>& out)
+{
+    std::wstring app = context.scratch + L"\\seed-app\\";
+    CreateDirectoryW(app.c_str(), NULL);
+    SeedController controller(L"seeduser");
+    {
+        CDataStore store(&controller);
+        store.SetAppFolder(app.c_str());
+        CDownlinkHandler handler(&store, &controller);
+        if (const Bytes* demo = Find(context.seeds, "file/demo_data.xml"))
+        {
+            CXMLFileReader reader(&handler);
+            reader.BeginParse(L"UTF-8");
+            reader.ParseBlock(demo->data(), (int)demo->size(), TRUE);
+            reader.EndParse();
+        }
+        Bytes extra = "<settings><setting key=\"odd\" value=\"a&amp;b&lt;c&gt;&quot;d&apos;&#10;&#9;&#xE6;&#x100;\"/>"
+                      "<setting key=\"gps_mode\" value=\"2\"/></settings>"
+                      "<articles><article id=\"X\" name=\"Kasse \xe6\xf8\xe5\" count=\"7\"/></articles>";
+        CXMLFileReader reader(&handler);
+        reader.BeginParse(NULL);
+        Bytes doc = "<update>" + extra + "</update>";
+        reader.ParseBlock(doc.data(), (int)doc.size(), TRUE);
+        reader.EndParse();
+        __int64 now = _time64(NULL);
+        for (int i = 0; i < 4; i++)
+        {
+            CHistoryItem* item = new CHistoryItem;
+            CString guid;
+            NewGuidText(guid);
+            item->SetMessageGuid(guid);
+            item->SetEventName(i % 2 ? L"Delivered" : L"Not \"delivered\" & <co>");
+            item->SetLocationName(L"Front door");
+            item->SetTimestamp(now - i * 3600);
+            item->SetItemCount(i + 1);
+            item->SetAcked(i == 1);
+            item->SetFailed(i == 2);
+            store.AddHistoryItem(item);
+            item->Release();
+        }
+        store.SaveAll();
+        std::wstring folder = (LPCTSTR)store.GetUserFolder(FALSE);
+        Bytes bytes;
+        if (ReadWholeFile(folder + L"data.dat", bytes))
+            Add(out, "gen/data.dat", bytes);
+        if (ReadWholeFile(folder + L"package_header_history.dat", bytes))
+            Add(out, "gen/package_header_history.dat", bytes);
+        controller.SetUser(L"");
+    }
+}
+
+// A registration's queue file as the queue writes it.
+void AddQueueFile(FuzzContext& context, std::vector<Seed>& out)
+{
+    std::wstring folder = context.scratch + L"\\seed-msg";
+    CEventCode* code = new CEventCode;
+    code->SetId(L"DLV");
+    code->SetName(L"Delivered & \"signed\"");
+    CPackageHeader* header = CPackageHeader::CreateForEventCode(code);
+    code->Release();
+    header->SetLocationId(L"FRONT");
+    header->SetLocationName(L"Front door");
+    header->SetLocationText(L"Behind the <shed>\nleft");
+    for (int i = 0; i < 3; i++)
+    {
+        CPackageLine* line = new CPackageLine;
+        line->SetBarcode(i == 1 ? L"37012345\xe6" : L"370123450001");
+        line->SetWeight(i * 1.25);
+        header->AddLine(line);
+        line->Release();
+    }
+    CXMLElement* ph = header->ToXml();
+    CString content = ph != NULL ? ph->GetXml() : CString(L"<ph/>");
+    delete ph;
+    header->Release();
+    {
+        COutgoingQueue queue(folder.c_str());
+        COutgoingMessage* entry = new COutgoingMessage;
+        CString guid;
+        NewGuidText(guid);
+        entry->SetGuid(guid);
+        entry->SetContent(content);
+        entry->SetFailedAttempts(3);
+        queue.Add(entry);
+        entry->Release();
+        Bytes bytes;
+        if (ReadWholeFile((LPCTSTR)queue.GetFilePath(guid), bytes))
+            Add(out, "gen/queue.msg", bytes);
+    }
+    Add(out, "gen/ph.xml", Latin1(content));
+}
+
+// "compr" values as the program writes them, of texts on both sides of every fast path.
+void AddCompressedValues(std::vector<Seed>& out)
+{
+    std::vector<CString> texts = { L"", L"x", L"Hello, world", L"0123456789abcdefghij",
+                                   L"Kasse \xe6\xf8\xe5 & <tag> \"q\" 'a'\r\n\ttab" };
+    CString long1;
+    for (int i = 0; i < 200; i++)
+        long1 += L"line of text with a number ";
+    texts.push_back(long1);
+    CString binary;
+    for (int i = 1; i < 256; i++)
+        binary += (WCHAR)i;
+    texts.push_back(binary);
+    int n = 0;
+    for (const CString& text : texts)
+    {
+        CXMLElement* element = CCompressed::ToXml(text);
+        Add(out, "gen/compr-" + std::to_string(n++) + ".xml", Latin1(element->GetXml()));
+        delete element;
+    }
+    Add(out, "gen/compr-stored.xml", "<compr ul=\"0\"><c>kept as it is</c></compr>");
+    Add(out, "gen/compr-wrapped.xml", "<?xml version=\"1.0\"?><value><compr ul=\"6\"><c>eJzLSM3JyQcABiwCFQ==</c></compr></value>");
+}
+
+// Elements of the server's stream: the demo data as one update, as a "compressed" element,
+// wrapped in "uncompressed", and a payload larger than the connection's first bound.
+void AddStreamElements(FuzzContext& context, std::vector<Seed>& out)
+{
+    const Bytes* demo = Find(context.seeds, "file/demo_data.xml");
+    if (demo == NULL)
+        return;
+    char* text = NULL;
+    int size = 0;
+    if (CompressToBase64((const BYTE*)demo->data(), (int)demo->size(), &text, &size))
+    {
+        Add(out, "gen/stream-compressed.bin",
+            "<compressed d=\"" + Bytes(text) + "\" l=\"" + std::to_string(demo->size()) + "\"/><ping/>");
+        delete[] text;
+    }
+    Add(out, "gen/stream-uncompressed.bin", "<uncompressed>" + *demo + "</uncompressed><pong/>");
+    // Five MiB of settings, which a device holds easily.
+    Bytes big = "<update><settings>";
+    Bytes one = "<setting key=\"k\" value=\"vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv\"/>";
+    while (big.size() + one.size() + 30 < (5u << 20))
+        big += one;
+    big += "</settings></update>";
+    if (CompressToBase64((const BYTE*)big.data(), (int)big.size(), &text, &size))
+    {
+        Add(out, "gen/stream-big.bin", "<compressed d=\"" + Bytes(text) + "\" l=\"" + std::to_string(big.size()) + "\"/>");
+        delete[] text;
+    }
+}
+
+// A data file with one event code per picture seed, each carrying its picture.
+void AddIconDocuments(FuzzContext& context, std::vector<Seed>& out)
+{
+    Bytes all = "<data user=\"fuzz\"><ecs>";
+    int n = 0;
+    for (const Seed& s : context.seeds)
+    {
+        size_t dot = s.name.rfind('.');
+        if (s.name.compare(0, 10, "file/icon-") != 0 || dot == std::string::npos)
+            continue;
+        std::string ext = s.name.substr(dot);
+        std::string ec = "<ec id=\"E" + std::to_string(n) + "\" nm=\"Icon " + std::to_string(n) + "\" us=\"0\" rw=\"1\" ip=\"i" +
+                         std::to_string(n) + ext + "\" ep=\"0\" spe=\"0\" ic=\"" + ReferenceBase64Encode(s.bytes) +
+                         "\"><lo id=\"L\" nm=\"Dock\"/></ec>";
+        all += ec;
+        Add(out, "gen/icon-" + std::to_string(n) + ".xml", "<data user=\"fuzz\"><ecs>" + ec + "</ecs></data>");
+        n++;
+    }
+    all += "</ecs></data>";
+    Add(out, "gen/icons.xml", all);
+}
+
+}
+
+SeedController::SeedController(LPCTSTR user) : m_user(user)
+{
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(NULL);
+    wc.lpszClassName = L"TarvelFuzzController";
+    RegisterClassW(&wc);
+    m_hWnd = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, NULL, wc.hInstance, NULL);
+}
+
+SeedController::~SeedController()
+{
+    DrainMessages();
+    DestroyWindow(m_hWnd);
+}
+
+int SeedController::DrainMessages()
+{
+    int count = 0;
+    MSG msg;
+    while (PeekMessageW(&msg, m_hWnd, 0, 0, PM_REMOVE))
+    {
+        if (msg.message == WM_CONTROLLER_MESSAGEBOX)
+        {
+            FreeMessageBoxText(msg.wParam);
+            count++;
+        }
+    }
+    return count;
+}
+
+void LoadSeeds(const std::wstring& path, std::vector<Seed>& out)
+{
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+    {
+        fprintf(stderr, "fuzz: no seeds at %s\n", Narrow(path).c_str());
+        return;
+    }
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+    {
+        size_t slash = path.find_last_of(L"\\/");
+        LoadFile(path, slash == std::wstring::npos ? path : path.substr(slash + 1), out);
+        return;
+    }
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((path + L"\\*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return;
+    std::vector<std::wstring> names;
+    do
+    {
+        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            names.push_back(fd.cFileName);
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+    // The order of the listing must not change the run: the same seed gives the same inputs.
+    std::sort(names.begin(), names.end());
+    for (const std::wstring& name : names)
+        LoadFile(path + L"\\" + name, name, out);
+}
+
+void GenerateSeeds(FuzzContext& context)
+{
+    std::vector<Seed> made;
+    AddStoreFiles(context, made);
+    AddQueueFile(context, made);
+    AddCompressedValues(made);
+    AddStreamElements(context, made);
+    AddIconDocuments(context, made);
+    context.seeds.insert(context.seeds.end(), made.begin(), made.end());
+}
+
+std::vector<const Seed*> SeedsNamed(const FuzzContext& context, std::initializer_list<const char*> patterns)
+{
+    std::vector<const Seed*> out;
+    for (const Seed& s : context.seeds)
+    {
+        for (const char* p : patterns)
+        {
+            std::string pattern = p;
+            bool prefix = !pattern.empty() && pattern.back() == '*';
+            if (prefix)
+                pattern.pop_back();
+            bool suffix = !pattern.empty() && pattern[0] == '*';
+            if (suffix)
+                pattern.erase(0, 1);
+            bool match = prefix ? s.name.compare(0, pattern.size(), pattern) == 0
+                         : suffix ? s.name.size() >= pattern.size() &&
+                                        s.name.compare(s.name.size() - pattern.size(), pattern.size(), pattern) == 0
+                                  : s.name == pattern;
+            if (match)
+            {
+                out.push_back(&s);
+                break;
+            }
+        }
+    }
+    return out;
+}

@@ -1,0 +1,448 @@
+// The element stream of CXMLConnection, driven through the real class two ways. Every input
+// goes to a connection that takes its blocks from this thread instead of a socket (a log-on
+// per input would take longer than the parsing by far); every 256th input, and every
+// replayed one, also goes over loopback: a server thread of this program takes the log-on,
+// answers "220", sends the input in pieces of random sizes and ends the connection, which
+// must then end once. What the callback gets must be what a model of the stream gives over
+// expat's events for the same bytes: the connection's own elements kept back, "compressed"
+// payloads unpacked in place, one completion per top-level element, nothing after an error.
+#include <winsock2.h>
+#include <windows.h>
+#include "fuzz/Fuzz.h"
+#include "fuzz/Seeds.h"
+#include "fuzz/XmlCompare.h"
+#include "messaging/XMLConnection.h"
+#include "messaging/XMLConnectionParams.h"
+#include <zlib.h>
+#include <string.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+namespace
+{
+
+const char kKnownPayloadBound[] = "stream: payload over 4 MiB dropped";
+// What a device holds easily; a payload up to this must arrive.
+const int kDeviceBound = 10 * 1024 * 1024;
+
+bool IsName(const Text& name, const char* expected)
+{
+    size_t n = strlen(expected);
+    if (name.size() != n)
+        return false;
+    for (size_t i = 0; i < n; i++)
+    {
+        wchar_t c = name[i];
+        if (c >= L'A' && c <= L'Z')
+            c += L'a' - L'A';
+        if (c != (wchar_t)expected[i])
+            return false;
+    }
+    return true;
+}
+
+// The callback events the stream should give.
+class StreamModel
+{
+public:
+    explicit StreamModel(int bound) : m_bound(bound) {}
+
+    std::vector<XmlEvent> Run(const Bytes& input)
+    {
+        m_depth = 2;
+        m_out.clear();
+        m_boundMattered = false;
+        XmlParse parse = ParseWithExpat(input, L"ISO-8859-1", false, "<stream> ");
+        Process(parse.events, 0);
+        return m_out;
+    }
+
+    bool BoundMattered() const { return m_boundMattered; }
+
+private:
+    void Process(const std::vector<XmlEvent>& events, int level)
+    {
+        for (const XmlEvent& e : events)
+        {
+            if (e.kind == XmlEvent::Start)
+            {
+                m_depth++;
+                if (IsName(e.name, "compressed"))
+                {
+                    if (level == 0)
+                        Compressed(e);
+                }
+                else if (!IsName(e.name, "ping") && !IsName(e.name, "pong") && !IsName(e.name, "uncompressed") &&
+                         !IsName(e.name, "stream"))
+                    m_out.push_back(e);
+            }
+            else if (e.kind == XmlEvent::End)
+            {
+                m_depth--;
+                m_out.push_back(e);
+                if (m_depth == 2 && !IsName(e.name, "ping") && !IsName(e.name, "pong"))
+                {
+                    XmlEvent c;
+                    c.kind = XmlEvent::Complete;
+                    m_out.push_back(c);
+                }
+            }
+            else
+                m_out.push_back(e);
+        }
+    }
+
+    void Compressed(const XmlEvent& e)
+    {
+        const Text* data = NULL;
+        const Text* lengthText = NULL;
+        for (const auto& a : e.attributes)
+        {
+            if (IsName(a.first, "d"))
+                data = &a.second;
+            else if (IsName(a.first, "l"))
+                lengthText = &a.second;
+        }
+        if (data == NULL || lengthText == NULL || lengthText->empty())
+            return;
+        long long length = 0;
+        for (wchar_t c : *lengthText)
+        {
+            if (c < L'0' || c > L'9')
+                return;
+            length = length * 10 + (c - L'0');
+            if (length > 0x7FFFFFFF)
+                return;
+        }
+        if (length < 1)
+            return;
+        Bytes narrow;
+        for (wchar_t c : *data)
+        {
+            if (c > 0x7F)
+                return;
+            narrow += (char)c;
+        }
+        if (length > CXMLConnection::MaxCompressedLength && length <= kDeviceBound)
+            m_boundMattered = true;
+        if (length > m_bound)
+            return;
+        Bytes decoded, payload;
+        if (!ReferenceBase64Decode(narrow, decoded) || ReferenceInflate(decoded, (int)length, payload) != Z_OK)
+            return;
+        payload.resize(strlen(payload.c_str()));
+        if (payload.empty() || !IsWellFormed("<payload>" + payload + "</payload>", L"ISO-8859-1"))
+            return;
+        XmlParse parse = ParseWithExpat(payload, L"ISO-8859-1", false, "<stream> ");
+        Process(parse.events, 1);
+    }
+
+    int m_bound;
+    int m_depth = 2;
+    bool m_boundMattered = false;
+    std::vector<XmlEvent> m_out;
+};
+
+class RecordingCallback : public CXMLConnectionCallback
+{
+public:
+    RecordingCallback() : done(CreateEventW(NULL, TRUE, FALSE, NULL)) {}
+    ~RecordingCallback() { CloseHandle(done); }
+
+    virtual void OnLoggedOn() { loggedOn++; }
+    virtual void OnDisconnected()
+    {
+        disconnected++;
+        SetEvent(done);
+    }
+    virtual void OnReconnecting() { reconnecting++; }
+    virtual void OnElementComplete(CXMLConnection*)
+    {
+        XmlEvent e;
+        e.kind = XmlEvent::Complete;
+        events.push_back(e);
+    }
+    virtual void OnMessage(LPCTSTR, int, BOOL) { messages++; }
+    virtual BOOL IsBusy() { return FALSE; }
+    virtual void OnStartElement(void*, LPCTSTR name, LPCTSTR* attributes)
+    {
+        XmlEvent e;
+        e.kind = XmlEvent::Start;
+        e.name = name;
+        for (int i = 0; attributes != NULL && attributes[i] != NULL; i += 2)
+            e.attributes.push_back(std::make_pair(Text(attributes[i]), Text(attributes[i + 1])));
+        events.push_back(e);
+    }
+    virtual void OnEndElement(void*, LPCTSTR name)
+    {
+        XmlEvent e;
+        e.kind = XmlEvent::End;
+        e.name = name;
+        events.push_back(e);
+    }
+    virtual void OnCharacterData(void*, LPCTSTR text, int length)
+    {
+        XmlEvent e;
+        e.kind = XmlEvent::Chars;
+        e.text.assign(text, (size_t)length);
+        events.push_back(e);
+    }
+
+    HANDLE done;
+    std::vector<XmlEvent> events;
+    int loggedOn = 0;
+    int disconnected = 0;
+    int reconnecting = 0;
+    int messages = 0;
+};
+
+bool ReadUntil(SOCKET s, const char* marker, std::string& seen)
+{
+    char buffer[2048];
+    while (seen.find(marker) == std::string::npos)
+    {
+        int n = recv(s, buffer, sizeof(buffer), 0);
+        if (n <= 0)
+            return false;
+        seen.append(buffer, (size_t)n);
+    }
+    return true;
+}
+
+// A connection whose blocks come from the calling thread: the real parsing, no socket.
+class SocketlessConnection : public CXMLConnection
+{
+public:
+    explicit SocketlessConnection(CXMLConnectionCallback* callback) : CXMLConnection(callback, FALSE) {}
+    // A fresh stream, as after a log-on.
+    void BeginStream()
+    {
+        OnNewSocket();
+        m_state = StateLoggedOn;
+    }
+
+protected:
+    virtual BOOL IsCurrentReceiver() { return TRUE; }
+};
+
+class StreamTarget : public FuzzTarget
+{
+public:
+    virtual const char* Name() const { return "stream"; }
+
+    virtual bool Prepare(FuzzContext& context)
+    {
+        m_tolerate = context.known.tolerate;
+        m_everyInput = context.replay;
+        for (const Seed* s : SeedsNamed(context, { "file/stream-*", "gen/stream-*", "file/demo_data.xml", "gen/data.dat" }))
+        {
+            if (s->name == "gen/stream-big.bin")
+                m_rare.push_back(s->bytes);
+            else
+                m_seeds.push_back(s->bytes);
+        }
+        WSADATA wsa;
+        WSAStartup(MAKEWORD(2, 2), &wsa);
+        m_listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (bind(m_listener, (sockaddr*)&address, sizeof(address)) != 0 || listen(m_listener, 4) != 0)
+            return false;
+        int size = sizeof(address);
+        getsockname(m_listener, (sockaddr*)&address, &size);
+        m_port = ntohs(address.sin_port);
+        m_serverReady = CreateEventW(NULL, FALSE, FALSE, NULL);
+        m_serverDone = CreateEventW(NULL, FALSE, FALSE, NULL);
+        m_server = CreateThread(NULL, 0, ServerThread, this, 0, NULL);
+        m_params.SetHost(L"127.0.0.1");
+        m_params.SetPort(m_port);
+        m_params.SetUser(L"fuzz");
+        m_params.SetPassword(L"fuzz");
+        m_params.SetAppName(L"TarvelMobile");
+        m_params.SetPlainPassword(TRUE);
+        m_params.SetKeepAliveInterval(0);
+        return !m_seeds.empty() && m_server != NULL;
+    }
+    virtual const std::vector<Bytes>& Seeds() const { return m_seeds; }
+    virtual std::vector<Bytes> RareSeeds() const { return m_rare; }
+    virtual std::vector<Bytes> Dictionary() const
+    {
+        return { "<ping/>", "<pong/>", "<stream>", "</stream>", "<stream/>", "<uncompressed>", "</uncompressed>",
+                 "<compressed d=\"", "\" l=\"", "<compressed/>", "</compressed>", " D=\"", " L=\"", "<COMPRESSED ",
+                 "<reliable_response guid=\"g\" type=\"PACKAGE_HEADER\" result_code=\"SUCCESS\"/>", "<update>", "</update>" };
+    }
+
+    virtual Verdict Run(const Bytes& input)
+    {
+        std::vector<XmlEvent> expected = JoinText(m_sound.Run(input));
+        bool boundMattered = m_sound.BoundMattered();
+        std::vector<XmlEvent> bounded;
+        if (boundMattered)
+            bounded = JoinText(StreamModel(CXMLConnection::MaxCompressedLength).Run(input));
+
+        RecordingCallback direct;
+        {
+            SocketlessConnection connection(&direct);
+            connection.BeginStream();
+            // The pieces follow from the input, so that a replay cuts alike; each ends with
+            // the zero byte a socket's block has, right before a guard page.
+            Rng rng(HashBytes(input) ^ 1);
+            size_t at = 0;
+            while (at < input.size())
+            {
+                size_t n = rng.OneIn(4) ? input.size() - at : std::min(input.size() - at, rng.SmallLength(CTLSocket::ReceiveSize));
+                n = std::min<size_t>(n, CTLSocket::ReceiveSize);
+                Bytes block = input.substr(at, n);
+                block += '\0';
+                connection.OnReceive((char*)m_fence.PlaceCopy(block), (int)n);
+                at += n;
+            }
+        }
+        Verdict verdict = Compare("fed directly", JoinText(direct.events), expected, boundMattered, bounded);
+        tally.Add("messages to the user", direct.messages);
+        if (verdict.kind == Verdict::Fail)
+            return verdict;
+        if (m_everyInput || HashBytes(input) % 256 == 0)
+        {
+            Verdict looped = OverLoopback(input, expected, boundMattered, bounded);
+            if (looped.kind == Verdict::Fail)
+                return looped;
+        }
+        tally.Add(direct.events.empty() ? "nothing delivered" : "delivered");
+        return verdict;
+    }
+
+    virtual void Finish()
+    {
+        if (m_server != NULL)
+        {
+            m_input = NULL;
+            m_stopping = true;
+            SetEvent(m_serverReady);
+            closesocket(m_listener);
+            WaitForSingleObject(m_server, INFINITE);
+            CloseHandle(m_server);
+            m_server = NULL;
+        }
+        CloseHandle(m_serverReady);
+        CloseHandle(m_serverDone);
+    }
+
+private:
+    Verdict Compare(const char* how, const std::vector<XmlEvent>& got, const std::vector<XmlEvent>& expected,
+                    bool boundMattered, const std::vector<XmlEvent>& bounded)
+    {
+        std::string diff = CompareEvents(expected, got);
+        if (diff.empty())
+            return Verdict();
+        if (boundMattered && CompareEvents(bounded, got).empty())
+            return m_tolerate ? Verdict::KnownFault(kKnownPayloadBound)
+                              : Verdict::Failed(std::string(kKnownPayloadBound) + ": " + diff);
+        return Verdict::Failed(std::string(how) + ", the callbacks differ from the model: " + diff);
+    }
+
+    Verdict OverLoopback(const Bytes& input, const std::vector<XmlEvent>& expected, bool boundMattered,
+                         const std::vector<XmlEvent>& bounded)
+    {
+        tally.Add("over loopback");
+        m_input = &input;
+        RecordingCallback callback;
+        {
+            CXMLConnection connection(&callback, FALSE);
+            SetEvent(m_serverReady);
+            if (!connection.Connect(&m_params))
+            {
+                WaitForSingleObject(m_serverDone, INFINITE);
+                return Verdict::Failed("the connection to the loopback server failed");
+            }
+            WaitForSingleObject(callback.done, INFINITE);
+            WaitForSingleObject(m_serverDone, INFINITE);
+        }
+        if (callback.loggedOn != 1 || callback.disconnected != 1 || callback.reconnecting != 0)
+            return Verdict::Failed("over loopback: log-on " + std::to_string(callback.loggedOn) + ", disconnected " +
+                                   std::to_string(callback.disconnected) + ", reconnecting " +
+                                   std::to_string(callback.reconnecting));
+        return Compare("over loopback", JoinText(callback.events), expected, boundMattered, bounded);
+    }
+
+    static DWORD WINAPI ServerThread(LPVOID param)
+    {
+        ((StreamTarget*)param)->Serve();
+        return 0;
+    }
+
+    void Serve()
+    {
+        for (;;)
+        {
+            WaitForSingleObject(m_serverReady, INFINITE);
+            if (m_stopping)
+                return;
+            SOCKET s = accept(m_listener, NULL, NULL);
+            if (s == INVALID_SOCKET)
+                return;
+            BOOL noDelay = TRUE;
+            setsockopt(s, IPPROTO_TCP, TCP_NODELAY, (const char*)&noDelay, sizeof(noDelay));
+            ServeOne(s, *m_input);
+            SetEvent(m_serverDone);
+        }
+    }
+
+    void ServeOne(SOCKET s, const Bytes& input)
+    {
+        std::string seen;
+        send(s, "fuzz-challenge\n", 15, 0);
+        if (ReadUntil(s, "\n\n", seen))
+        {
+            // The pieces follow from the input, so a replay sends alike; the answer line goes
+            // alone or together with the first piece.
+            Rng rng(HashBytes(input));
+            Bytes answer = "220 OK\n";
+            size_t at = 0;
+            if (rng.OneIn(2))
+            {
+                size_t n = std::min(input.size(), rng.SmallLength(4096));
+                answer += input.substr(0, n);
+                at = n;
+            }
+            bool ok = send(s, answer.data(), (int)answer.size(), 0) == (int)answer.size();
+            while (ok && at < input.size())
+            {
+                size_t n = rng.OneIn(4) ? input.size() - at : std::min(input.size() - at, rng.SmallLength(8192));
+                int sent = send(s, input.data() + at, (int)n, 0);
+                ok = sent > 0;
+                at += ok ? (size_t)sent : 0;
+            }
+        }
+        // The end of the input is the end of the connection; what the client still sends
+        // is read so that it is not cut off by a reset.
+        shutdown(s, SD_SEND);
+        char buffer[4096];
+        while (recv(s, buffer, sizeof(buffer), 0) > 0)
+            ;
+        closesocket(s);
+    }
+
+    std::vector<Bytes> m_seeds;
+    std::vector<Bytes> m_rare;
+    bool m_tolerate = true;
+    bool m_everyInput = false;
+    StreamModel m_sound{ std::max<int>(CXMLConnection::MaxCompressedLength, kDeviceBound) };
+    FencedBuffer m_fence{ CTLSocket::BufferSize + 16 };
+    SOCKET m_listener = INVALID_SOCKET;
+    unsigned m_port = 0;
+    HANDLE m_server = NULL;
+    HANDLE m_serverReady = NULL;
+    HANDLE m_serverDone = NULL;
+    const Bytes* volatile m_input = NULL;
+    volatile bool m_stopping = false;
+    CXMLConnectionParams m_params;
+};
+
+}
+
+FuzzTarget* MakeStreamTarget()
+{
+    return new StreamTarget;
+}
