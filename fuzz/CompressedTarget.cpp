@@ -222,9 +222,9 @@ public:
         tally.Add(got.ok ? "value read" : "value refused");
 
         XmlParse expat = ParseWithExpat(ToUtf16Bytes(text), L"UTF-16LE");
-        if (!expat.wellFormed || expat.hasDoctype || expat.hasProcessingInstruction)
+        if (!expat.wellFormed || expat.hasDoctype || expat.hasProcessingInstruction || HasUnpairedSurrogate(text))
         {
-            tally.Add("not compared (not well-formed or outside what the reader reads)");
+            tally.Add("not compared (not well-formed, or beyond what the reader or expat reads)");
             return Verdict();
         }
         ValueParts parts = TakeParts(expat.events);

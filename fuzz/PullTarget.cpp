@@ -61,11 +61,6 @@ PullResult TokenWalk(const Text& text)
                 r.unsupported = "markup after the root element";
                 return r;
             }
-            if (!name.empty() && (name[0] == L'?' || name[0] == L'!'))
-            {
-                r.unsupported = "declaration or instruction <" + Narrow(name) + ">";
-                return r;
-            }
             XmlEvent e;
             e.kind = XmlEvent::Start;
             e.name = name;
@@ -233,9 +228,11 @@ public:
     {
         Text text = FromUtf16Bytes(input);
         XmlParse expat = ParseWithExpat(ToUtf16Bytes(text), L"UTF-16LE");
-        bool comparable = expat.wellFormed && !expat.hasDoctype && !expat.hasProcessingInstruction;
-        tally.Add(expat.wellFormed ? (comparable ? "well-formed, compared" : "well-formed, outside what it reads")
-                                   : "not well-formed");
+        bool judged = !HasUnpairedSurrogate(text);
+        bool comparable = judged && expat.wellFormed && !expat.hasDoctype && !expat.hasProcessingInstruction;
+        tally.Add(!judged ? "unpaired surrogate, expat cannot judge"
+                  : expat.wellFormed ? (comparable ? "well-formed, compared" : "well-formed, outside what it reads")
+                                     : "not well-formed");
 
         PullResult walk;
         std::string failure = Guarded([&] { walk = TokenWalk(text); });

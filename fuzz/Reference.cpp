@@ -220,6 +220,24 @@ XmlParse ParseWithExpat(const Bytes& bytes, const wchar_t* encoding, bool isFina
     return parse;
 }
 
+bool HasUnpairedSurrogate(const Text& text)
+{
+    for (size_t i = 0; i < text.size(); i++)
+    {
+        wchar_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF)
+        {
+            if (i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+                i++;
+            else
+                return true;
+        }
+        else if (c >= 0xDC00 && c <= 0xDFFF)
+            return true;
+    }
+    return false;
+}
+
 bool IsWellFormed(const Bytes& bytes, const wchar_t* encoding)
 {
     XML_Parser parser = XML_ParserCreate(encoding);

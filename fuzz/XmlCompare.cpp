@@ -4,7 +4,7 @@ Text PullName(const Text& name)
 {
     Text out;
     for (size_t i = 0; i < name.size() && out.size() < 127; i++)
-        out += name[i] <= 0xFF ? name[i] : L'?';
+        out += name[i] <= 0xFF ? name[i] : L'\x1A';
     return out;
 }
 

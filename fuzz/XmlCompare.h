@@ -3,7 +3,7 @@
 // with expat's.
 #include "fuzz/Fuzz.h"
 
-// A name as the pull reader keeps it: 8-bit units ("?" for any other) and at most 127.
+// A name as the pull reader keeps it: 8-bit units (U+001A for any other) and at most 127.
 Text PullName(const Text& name);
 
 // Adjacent text joined (CDATA or not), empty text dropped.
