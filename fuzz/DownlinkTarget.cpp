@@ -323,7 +323,7 @@ std::string FirstDifference(const std::string& a, const std::string& b)
 class DownlinkTarget : public FuzzTarget
 {
 public:
-    DownlinkTarget() : m_controller(L"fuzzuser"), m_clock(_time64(NULL)) {}
+    DownlinkTarget() : m_controller(L"fuzzuser"), m_clock(kSeedTime + 60) {}
 
     virtual const char* Name() const { return "downlink"; }
 

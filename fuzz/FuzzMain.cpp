@@ -5,6 +5,7 @@
 //               [--seeds PATH]... [--out DIR] [--temp DIR] [--time-bound MS]
 //               [--known tolerate|find] [--max-failures N] [--verbose]
 //   tarvel_fuzz --replay FILE [--target NAME] [--known tolerate|find]
+//   (--dump-seeds DIR writes the seed documents there as well)
 //
 // Targets: pull, file, compressed, base64, stream, downlink (all by default). Every run
 // prints its seed; the same seed and options give the same inputs. A failing input is
@@ -42,6 +43,7 @@ struct Options
     int maxFailures = 20;
     bool verbose = false;
     std::wstring replay;
+    std::wstring dumpSeeds;
 };
 
 // What the watchdog needs to report the input that is running when the program dies.
@@ -216,6 +218,8 @@ bool ParseOptions(int argc, char** argv, Options& o)
             o.verbose = true;
         else if (a == "--replay")
             o.replay = WideArg(value("--replay"));
+        else if (a == "--dump-seeds")
+            o.dumpSeeds = WideArg(value("--dump-seeds"));
         else
         {
             fprintf(stderr, "fuzz: unknown option %s\n", a.c_str());
@@ -496,6 +500,18 @@ int main(int argc, char** argv)
     GenerateSeeds(context);
 
     int result = 0;
+    if (!o.dumpSeeds.empty())
+    {
+        CreateDirectoryW(o.dumpSeeds.c_str(), NULL);
+        for (const Seed& seed : context.seeds)
+        {
+            std::wstring name = Widen(seed.name);
+            for (wchar_t& c : name)
+                if (c == L'/')
+                    c = L'_';
+            WriteWholeFile(o.dumpSeeds + L"\\" + name, seed.bytes);
+        }
+    }
     if (!o.replay.empty())
         result = Replay(o, context);
     else

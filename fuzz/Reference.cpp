@@ -195,7 +195,10 @@ struct ExpatRecorder
 
 }
 
-XmlParse ParseWithExpat(const Bytes& bytes, const wchar_t* encoding, bool isFinal, const Bytes& prime)
+namespace
+{
+
+XmlParse Parse(const Bytes& bytes, const wchar_t* encoding, bool isFinal, const Bytes& prime, const std::vector<size_t>& blocks)
 {
     XmlParse parse;
     XML_Parser parser = XML_ParserCreate(encoding);
@@ -212,12 +215,30 @@ XmlParse ParseWithExpat(const Bytes& bytes, const wchar_t* encoding, bool isFina
     XML_SetCdataSectionHandler(parser, ExpatRecorder::StartCData, ExpatRecorder::EndCData);
     XML_SetProcessingInstructionHandler(parser, ExpatRecorder::Pi);
     XML_SetStartDoctypeDeclHandler(parser, ExpatRecorder::Doctype);
+    size_t at = 0;
+    for (size_t i = 0; ok && i < blocks.size() && at + blocks[i] < bytes.size(); i++)
+    {
+        ok = XML_Parse(parser, bytes.data() + at, (int)blocks[i], 0) == XML_STATUS_OK;
+        at += blocks[i];
+    }
     if (ok)
-        ok = XML_Parse(parser, bytes.data(), (int)bytes.size(), isFinal ? 1 : 0) == XML_STATUS_OK;
+        ok = XML_Parse(parser, bytes.data() + at, (int)(bytes.size() - at), isFinal ? 1 : 0) == XML_STATUS_OK;
     parse.wellFormed = ok;
     parse.errorCode = ok ? 0 : (int)XML_GetErrorCode(parser);
     XML_ParserFree(parser);
     return parse;
+}
+
+}
+
+XmlParse ParseWithExpat(const Bytes& bytes, const wchar_t* encoding, bool isFinal, const Bytes& prime)
+{
+    return Parse(bytes, encoding, isFinal, prime, {});
+}
+
+XmlParse ParseWithExpatInBlocks(const Bytes& bytes, const wchar_t* encoding, const std::vector<size_t>& blocks)
+{
+    return Parse(bytes, encoding, true, Bytes(), blocks);
 }
 
 bool HasUnpairedSurrogate(const Text& text)

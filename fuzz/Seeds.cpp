@@ -18,6 +18,8 @@
 #include <stdio.h>
 #include <time.h>
 #include <algorithm>
+#include <ctype.h>
+#include <map>
 
 namespace
 {
@@ -224,6 +226,50 @@ void AddIconDocuments(FuzzContext& context, std::vector<Seed>& out)
     Add(out, "gen/icons.xml", all);
 }
 
+bool IsHex(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+}
+
+// GUID texts become fixed ones in the order they first appear, and times of the last month
+// the same number of hours before kSeedTime.
+void MakeDeterministic(Bytes& b, std::map<Bytes, Bytes>& guids, __int64 now)
+{
+    static const char shape[] = "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx";
+    for (size_t i = 0; i + 36 <= b.size(); i++)
+    {
+        bool guid = true;
+        for (size_t k = 0; k < 36 && guid; k++)
+            guid = shape[k] == '-' ? b[i + k] == '-' : IsHex(b[i + k]);
+        if (!guid)
+            continue;
+        Bytes text = b.substr(i, 36);
+        auto found = guids.find(text);
+        if (found == guids.end())
+        {
+            char fixed[40];
+            sprintf(fixed, "00000000-0000-4000-8000-%012zx", guids.size() + 1);
+            found = guids.insert(std::make_pair(text, Bytes(fixed))).first;
+        }
+        b.replace(i, 36, found->second);
+        i += 35;
+    }
+    for (size_t i = 0; i + 10 <= b.size(); i++)
+    {
+        if ((i > 0 && isdigit((unsigned char)b[i - 1])) || (i + 10 < b.size() && isdigit((unsigned char)b[i + 10])))
+            continue;
+        bool digits = true;
+        for (size_t k = 0; k < 10 && digits; k++)
+            digits = isdigit((unsigned char)b[i + k]) != 0;
+        if (!digits)
+            continue;
+        __int64 value = _atoi64(b.substr(i, 10).c_str());
+        if (value > now - 31 * 86400 && value <= now + 60)
+            b.replace(i, 10, std::to_string(kSeedTime - (now - value + 1800) / 3600 * 3600));
+        i += 9;
+    }
+}
+
 }
 
 SeedController::SeedController(LPCTSTR user) : m_user(user)
@@ -296,6 +342,12 @@ void GenerateSeeds(FuzzContext& context)
     AddCompressedValues(made);
     AddStreamElements(context, made);
     AddIconDocuments(context, made);
+    // The writers put new GUIDs and the time into what they write: the same seed of the
+    // program must give the same inputs on every run.
+    std::map<Bytes, Bytes> guids;
+    __int64 now = _time64(NULL);
+    for (Seed& seed : made)
+        MakeDeterministic(seed.bytes, guids, now);
     context.seeds.insert(context.seeds.end(), made.begin(), made.end());
 }
 

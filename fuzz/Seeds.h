@@ -25,6 +25,10 @@ private:
     HWND m_hWnd;
 };
 
+// The time the generated seeds are dated by, and the clock of the readers that date
+// records: the outcome of an input does not depend on the day it runs.
+const __int64 kSeedTime = 1700000000;
+
 // A file, or every file of a folder, as seeds named "file/<name>".
 void LoadSeeds(const std::wstring& path, std::vector<Seed>& out);
 // Documents made by the program's writers, named "gen/<name>".
