@@ -12,6 +12,7 @@
 #include "app/HistoryItem.h"
 #include "app/OutgoingMessage.h"
 #include "app/UserData.h"
+#include "messaging/AtomicFile.h"
 #include "messaging/XMLFileReader.h"
 #include "ui/AlphaImage.h"
 #include <algorithm>
@@ -354,6 +355,21 @@ public:
         m_controller.SetUser(L"fuzzuser");
         m_userKey = FullLowerPath(m_userFolder);
         m_outside = Outside();
+        // The watch must see the writes of the program's own code, or no check here means
+        // anything.
+        std::wstring probe = m_root + L"\\watch-probe";
+        ArmFileWatch();
+        WriteFileAtomic(probe.c_str(), "x", 1);
+        std::vector<FileOperation> seen = DisarmFileWatch();
+        DeleteFileW(probe.c_str());
+        bool moved = false;
+        for (const FileOperation& op : seen)
+            moved = moved || (op.kind == FileOperation::MoveTo && op.path == FullLowerPath(probe));
+        if (!moved)
+        {
+            printf("downlink: the file watch does not see the program's writes\n");
+            return false;
+        }
         return !m_seeds.empty();
     }
     virtual const std::vector<Bytes>& Seeds() const { return m_seeds; }

@@ -1,7 +1,7 @@
 // The fuzz program: feeds mutated and truncated inputs, grown from real documents, to every
 // reader of outside input and checks each outcome against expat or a reference model.
 //
-//   tarvel_fuzz [--target NAME[,NAME...]] [--inputs N] [--seconds S] [--seed N]
+//   tarvel_fuzz [--target NAME[,NAME...]] [--inputs N|NAME=N[,...]] [--seconds S] [--seed N]
 //               [--seeds PATH]... [--out DIR] [--temp DIR] [--time-bound MS]
 //               [--known tolerate|find] [--max-failures N] [--verbose]
 //   tarvel_fuzz --replay FILE [--target NAME] [--known tolerate|find]
@@ -32,6 +32,7 @@ struct Options
 {
     std::vector<std::string> targets;
     long long inputs = 100000;
+    std::map<std::string, long long> inputsOf;    // per target, from --inputs NAME=N,...
     double seconds = 0;
     uint64_t seed = 0;
     bool seedGiven = false;
@@ -186,7 +187,22 @@ bool ParseOptions(int argc, char** argv, Options& o)
             }
         }
         else if (a == "--inputs")
-            o.inputs = atoll(value("--inputs"));
+        {
+            std::string list = value("--inputs");
+            for (size_t start = 0; start < list.size();)
+            {
+                size_t comma = list.find(',', start);
+                if (comma == std::string::npos)
+                    comma = list.size();
+                std::string item = list.substr(start, comma - start);
+                size_t eq = item.find('=');
+                if (eq == std::string::npos)
+                    o.inputs = atoll(item.c_str());
+                else
+                    o.inputsOf[item.substr(0, eq)] = atoll(item.c_str() + eq + 1);
+                start = comma + 1;
+            }
+        }
         else if (a == "--seconds")
             o.seconds = atof(value("--seconds"));
         else if (a == "--seed")
@@ -348,7 +364,8 @@ RunFigures RunTarget(FuzzTarget& target, const Options& o, uint64_t seed)
     LARGE_INTEGER frequency, start, now;
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&start);
-    long long limit = o.inputs;
+    auto own = o.inputsOf.find(target.Name());
+    long long limit = own != o.inputsOf.end() ? own->second : o.inputs;
     for (long long i = 0; limit <= 0 || i < limit; i++)
     {
         if (o.seconds > 0 && (i & 63) == 0)
@@ -516,11 +533,13 @@ int main(int argc, char** argv)
         result = Replay(o, context);
     else
     {
+        std::string budget = o.seconds > 0 ? std::to_string(o.seconds) + " s per target"
+                                           : std::to_string(o.inputs) + " inputs per target";
+        for (const auto& own : o.inputsOf)
+            budget += ", " + own.first + " " + std::to_string(own.second);
         printf("tarvel_fuzz: seed %llu, %s, known faults %s, time bound %lu ms, %zu seed documents\n",
-               (unsigned long long)o.seed,
-               o.seconds > 0 ? (std::to_string(o.seconds) + " s per target").c_str()
-                             : (std::to_string(o.inputs) + " inputs per target").c_str(),
-               o.tolerateKnown ? "tolerated" : "reported", (unsigned long)o.timeBound, context.seeds.size());
+               (unsigned long long)o.seed, budget.c_str(), o.tolerateKnown ? "tolerated" : "reported",
+               (unsigned long)o.timeBound, context.seeds.size());
         fflush(stdout);
         long long totalFailures = 0;
         for (size_t t = 0; t < o.targets.size(); t++)
