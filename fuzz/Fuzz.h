@@ -145,7 +145,8 @@ struct XmlParse
 XmlParse ParseWithExpat(const Bytes& bytes, const wchar_t* encoding, bool isFinal = true, const Bytes& prime = Bytes());
 // The same, fed in blocks of these sizes (the rest in a last block). Before an error expat
 // reports text up to where a block ended, so a reader fed in blocks compares with this.
-XmlParse ParseWithExpatInBlocks(const Bytes& bytes, const wchar_t* encoding, const std::vector<size_t>& blocks);
+XmlParse ParseWithExpatInBlocks(const Bytes& bytes, const wchar_t* encoding, const std::vector<size_t>& blocks,
+                                bool isFinal = true, const Bytes& prime = Bytes());
 // A UTF-16 unit of a surrogate pair without its other half. expat's UTF-16 decoder takes any
 // high surrogate together with the unit after it, so its verdict on such text says nothing.
 bool HasUnpairedSurrogate(const Text& text);

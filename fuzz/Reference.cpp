@@ -236,9 +236,10 @@ XmlParse ParseWithExpat(const Bytes& bytes, const wchar_t* encoding, bool isFina
     return Parse(bytes, encoding, isFinal, prime, {});
 }
 
-XmlParse ParseWithExpatInBlocks(const Bytes& bytes, const wchar_t* encoding, const std::vector<size_t>& blocks)
+XmlParse ParseWithExpatInBlocks(const Bytes& bytes, const wchar_t* encoding, const std::vector<size_t>& blocks,
+                                bool isFinal, const Bytes& prime)
 {
-    return Parse(bytes, encoding, true, Bytes(), blocks);
+    return Parse(bytes, encoding, isFinal, prime, blocks);
 }
 
 bool HasUnpairedSurrogate(const Text& text)

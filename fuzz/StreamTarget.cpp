@@ -47,17 +47,22 @@ class StreamModel
 public:
     explicit StreamModel(int bound) : m_bound(bound) {}
 
-    std::vector<XmlEvent> Run(const Bytes& input)
+    // blocks: how the stream arrives; before an error expat reports text up to where a
+    // block ended. NULL: in one block.
+    std::vector<XmlEvent> Run(const Bytes& input, const std::vector<size_t>* blocks)
     {
         m_depth = 2;
         m_out.clear();
         m_boundMattered = false;
-        XmlParse parse = ParseWithExpat(input, L"ISO-8859-1", false, "<stream> ");
+        XmlParse parse = ParseWithExpatInBlocks(input, L"ISO-8859-1", blocks != NULL ? *blocks : std::vector<size_t>(),
+                                                false, "<stream> ");
+        m_wellFormed = parse.wellFormed;
         Process(parse.events, 0);
         return m_out;
     }
 
     bool BoundMattered() const { return m_boundMattered; }
+    bool WellFormed() const { return m_wellFormed; }
 
 private:
     void Process(const std::vector<XmlEvent>& events, int level)
@@ -140,20 +145,27 @@ private:
     int m_bound;
     int m_depth = 2;
     bool m_boundMattered = false;
+    bool m_wellFormed = true;
     std::vector<XmlEvent> m_out;
 };
 
 class RecordingCallback : public CXMLConnectionCallback
 {
 public:
-    RecordingCallback() : done(CreateEventW(NULL, TRUE, FALSE, NULL)) {}
-    ~RecordingCallback() { CloseHandle(done); }
+    // withEvent: the connection runs on a socket, and done tells when it has ended.
+    explicit RecordingCallback(bool withEvent) : done(withEvent ? CreateEventW(NULL, TRUE, FALSE, NULL) : NULL) {}
+    ~RecordingCallback()
+    {
+        if (done != NULL)
+            CloseHandle(done);
+    }
 
     virtual void OnLoggedOn() { loggedOn++; }
     virtual void OnDisconnected()
     {
         disconnected++;
-        SetEvent(done);
+        if (done != NULL)
+            SetEvent(done);
     }
     virtual void OnReconnecting() { reconnecting++; }
     virtual void OnElementComplete(CXMLConnection*)
@@ -275,24 +287,30 @@ public:
 
     virtual Verdict Run(const Bytes& input)
     {
-        std::vector<XmlEvent> expected = JoinText(m_sound.Run(input));
+        // The pieces follow from the input, so that a replay cuts alike.
+        Rng rng(HashBytes(input) ^ 1);
+        std::vector<size_t> blocks;
+        for (size_t at = 0; at < input.size();)
+        {
+            size_t n = rng.OneIn(4) ? input.size() - at : std::min(input.size() - at, rng.SmallLength(CTLSocket::ReceiveSize));
+            n = std::min<size_t>(n, CTLSocket::ReceiveSize);
+            blocks.push_back(n);
+            at += n;
+        }
+        std::vector<XmlEvent> expected = JoinText(m_sound.Run(input, &blocks));
         bool boundMattered = m_sound.BoundMattered();
         std::vector<XmlEvent> bounded;
         if (boundMattered)
-            bounded = JoinText(StreamModel(CXMLConnection::MaxCompressedLength).Run(input));
+            bounded = JoinText(StreamModel(CXMLConnection::MaxCompressedLength).Run(input, &blocks));
 
-        RecordingCallback direct;
+        RecordingCallback direct(false);
         {
             SocketlessConnection connection(&direct);
             connection.BeginStream();
-            // The pieces follow from the input, so that a replay cuts alike; each ends with
-            // the zero byte a socket's block has, right before a guard page.
-            Rng rng(HashBytes(input) ^ 1);
+            // Each block ends with the zero byte a socket's block has, right before a guard page.
             size_t at = 0;
-            while (at < input.size())
+            for (size_t n : blocks)
             {
-                size_t n = rng.OneIn(4) ? input.size() - at : std::min(input.size() - at, rng.SmallLength(CTLSocket::ReceiveSize));
-                n = std::min<size_t>(n, CTLSocket::ReceiveSize);
                 Bytes block = input.substr(at, n);
                 block += '\0';
                 connection.OnReceive((char*)m_fence.PlaceCopy(block), (int)n);
@@ -305,7 +323,7 @@ public:
             return verdict;
         if (m_everyInput || HashBytes(input) % 256 == 0)
         {
-            Verdict looped = OverLoopback(input, expected, boundMattered, bounded);
+            Verdict looped = OverLoopback(input);
             if (looped.kind == Verdict::Fail)
                 return looped;
         }
@@ -342,12 +360,19 @@ private:
         return Verdict::Failed(std::string(how) + ", the callbacks differ from the model: " + diff);
     }
 
-    Verdict OverLoopback(const Bytes& input, const std::vector<XmlEvent>& expected, bool boundMattered,
-                         const std::vector<XmlEvent>& bounded)
+    // The socket's blocks are TCP's: where the stream breaks off, the text just before the
+    // error may arrive or not.
+    Verdict OverLoopback(const Bytes& input)
     {
         tally.Add("over loopback");
+        std::vector<XmlEvent> expected = JoinText(m_sound.Run(input, NULL));
+        bool wellFormed = m_sound.WellFormed();
+        bool boundMattered = m_sound.BoundMattered();
+        std::vector<XmlEvent> bounded;
+        if (boundMattered)
+            bounded = JoinText(StreamModel(CXMLConnection::MaxCompressedLength).Run(input, NULL));
         m_input = &input;
-        RecordingCallback callback;
+        RecordingCallback callback(true);
         {
             CXMLConnection connection(&callback, FALSE);
             SetEvent(m_serverReady);
@@ -363,7 +388,14 @@ private:
             return Verdict::Failed("over loopback: log-on " + std::to_string(callback.loggedOn) + ", disconnected " +
                                    std::to_string(callback.disconnected) + ", reconnecting " +
                                    std::to_string(callback.reconnecting));
-        return Compare("over loopback", JoinText(callback.events), expected, boundMattered, bounded);
+        std::vector<XmlEvent> got = JoinText(callback.events);
+        if (!wellFormed)
+        {
+            for (std::vector<XmlEvent>* list : { &got, &expected, &bounded })
+                if (!list->empty() && list->back().kind == XmlEvent::Chars)
+                    list->pop_back();
+        }
+        return Compare("over loopback", got, expected, boundMattered, bounded);
     }
 
     static DWORD WINAPI ServerThread(LPVOID param)
