@@ -23,7 +23,7 @@ public:
         // the encodings of the seed files themselves.
         for (const Seed& s : context.seeds)
         {
-            const Bytes& b = s.bytes;
+            const Blob& b = s.bytes;
             for (size_t i = 0; i < b.size();)
             {
                 size_t j = i;
@@ -40,13 +40,13 @@ public:
         m_seeds.push_back(ToUtf16Bytes(L""));
         return true;
     }
-    virtual const std::vector<Bytes>& Seeds() const { return m_seeds; }
-    virtual std::vector<Bytes> Dictionary() const { return { "=", "==", "A", "AA", "AAA", "AAAA", "\r\n", " ", "+/+/", "-_" }; }
+    virtual const std::vector<Blob>& Seeds() const { return m_seeds; }
+    virtual std::vector<Blob> Dictionary() const { return { "=", "==", "A", "AA", "AAA", "AAAA", "\r\n", " ", "+/+/", "-_" }; }
 
-    virtual Verdict Run(const Bytes& input)
+    virtual Verdict Run(const Blob& input)
     {
         Text text = FromUtf16Bytes(input);
-        Bytes expected;
+        Blob expected;
         bool valid = ReferenceBase64Decode(text, expected);
         tally.Add(valid ? "valid text" : "invalid text");
 
@@ -54,12 +54,12 @@ public:
         if (why.empty())
             why = CheckNarrow(input, text);
         if (why.empty())
-            why = CheckEncoders(valid ? expected : Bytes(input.begin(), input.begin() + std::min<size_t>(input.size(), 3000)));
+            why = CheckEncoders(valid ? expected : Blob(input.begin(), input.begin() + std::min<size_t>(input.size(), 3000)));
         return why.empty() ? Verdict() : Verdict::Failed(why);
     }
 
 private:
-    static std::string CompareDecoded(const char* who, BYTE* got, int count, bool valid, const Bytes& expected)
+    static std::string CompareDecoded(const char* who, BYTE* got, int count, bool valid, const Blob& expected)
     {
         std::string why;
         if ((got != NULL) != valid)
@@ -70,7 +70,7 @@ private:
         return why;
     }
 
-    std::string CheckWide(const Text& text, bool valid, const Bytes& expected)
+    std::string CheckWide(const Text& text, bool valid, const Blob& expected)
     {
         int count = -1;
         BYTE* got = Base64Decode(CString(text.data(), (int)text.size()), &count);
@@ -79,7 +79,7 @@ private:
             return why;
         // The wide decoder of terminated text stops at the first zero.
         Text terminated = text.substr(0, wcslen(text.c_str()));
-        Bytes shortExpected;
+        Blob shortExpected;
         bool shortValid = ReferenceBase64Decode(terminated, shortExpected);
         count = -1;
         got = CTLBase64::Decode(text.c_str(), &count);
@@ -88,12 +88,12 @@ private:
 
     // TLBase64Decode on the low bytes, with the exact capacity, one less, more, none and a
     // random one; nothing may be written past the capacity, and the count only on success.
-    std::string CheckNarrow(const Bytes& input, const Text& text)
+    std::string CheckNarrow(const Blob& input, const Text& text)
     {
-        Bytes narrow;
+        Blob narrow;
         for (wchar_t c : text)
             narrow += (char)(c & 0xFF);
-        Bytes full;
+        Blob full;
         int fullResult = ReferenceBase64DecodeInto(narrow, -1, full);
         Rng rng(HashBytes(input));
         int exact = (int)full.size();
@@ -103,7 +103,7 @@ private:
         {
             if (capacity < 0)
                 continue;
-            Bytes expected;
+            Blob expected;
             int expectedResult = ReferenceBase64DecodeInto(narrow, capacity, expected);
             (void)fullResult;
             BYTE* buffer = m_outFence.Place((size_t)capacity);
@@ -123,9 +123,9 @@ private:
         return "";
     }
 
-    std::string CheckEncoders(const Bytes& bytes)
+    std::string CheckEncoders(const Blob& bytes)
     {
-        Bytes expected = ReferenceBase64Encode(bytes);
+        Blob expected = ReferenceBase64Encode(bytes);
         CString wide = Base64Encode((const BYTE*)bytes.data(), (int)bytes.size());
         if (Widen(expected) != Text((LPCTSTR)wide, wide.GetLength()))
             return "Base64Encode differs from the reference";
@@ -155,7 +155,7 @@ private:
         return "";
     }
 
-    std::vector<Bytes> m_seeds;
+    std::vector<Blob> m_seeds;
     FencedBuffer m_textFence;
     FencedBuffer m_outFence;
 };

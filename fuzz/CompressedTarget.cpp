@@ -107,9 +107,9 @@ int ParseUl(const ValueParts& parts)
 }
 
 // The base64 text as bytes: ASCII as it is, anything else "?" (outside the alphabet).
-Bytes NarrowSound(const Text& text)
+Blob NarrowSound(const Text& text)
 {
-    Bytes out;
+    Blob out;
     for (wchar_t c : text)
         out += c < 0x80 ? (char)c : '?';
     return out;
@@ -117,9 +117,9 @@ Bytes NarrowSound(const Text& text)
 
 // The narrowing of the fast path that is being mended elsewhere: blocks of 16 packed with
 // saturation, where U+8000 and above became 0, which ended the text.
-Bytes NarrowKnownFault(const Text& text)
+Blob NarrowKnownFault(const Text& text)
 {
-    Bytes out(text.size(), '\0');
+    Blob out(text.size(), '\0');
     size_t i = 0;
     for (; i + 16 <= text.size(); i += 16)
     {
@@ -147,7 +147,7 @@ struct ValueOutcome
     bool operator==(const ValueOutcome& o) const { return ok == o.ok && (!ok || value == o.value); }
 };
 
-ValueOutcome Decode(int expected, const Bytes& narrow, const Text& stored)
+ValueOutcome Decode(int expected, const Blob& narrow, const Text& stored)
 {
     ValueOutcome out;
     if (expected < 0)
@@ -158,7 +158,7 @@ ValueOutcome Decode(int expected, const Bytes& narrow, const Text& stored)
         out.value = stored;
         return out;
     }
-    Bytes decoded, bytes;
+    Blob decoded, bytes;
     if (!ReferenceBase64Decode(narrow, decoded))
         return out;
     if (ReferenceInflate(decoded, expected, bytes) != Z_OK || (int)bytes.size() != expected || bytes.back() != 0)
@@ -205,14 +205,14 @@ public:
             m_seeds.push_back(ToUtf16Bytes(DecodeSeedText(s->bytes)));
         return !m_seeds.empty();
     }
-    virtual const std::vector<Bytes>& Seeds() const { return m_seeds; }
-    virtual std::vector<Bytes> Dictionary() const
+    virtual const std::vector<Blob>& Seeds() const { return m_seeds; }
+    virtual std::vector<Blob> Dictionary() const
     {
         return { "<compr ul=\"", "<compr>", "</compr>", "<c>", "</c>", "<C>", "<c/>", " ul=\"0\"", " UL=\"1\"", "eJx",
                  "eJwDAAAAAAE=", "AAAA", "====", "=", "+/", "\xE8\x80\x80", "\xEF\xBF\xBF", "\xE7\xBF\xBF" };
     }
 
-    virtual Verdict Run(const Bytes& input)
+    virtual Verdict Run(const Blob& input)
     {
         Text text = FromUtf16Bytes(input);
         ValueOutcome got;
@@ -285,7 +285,7 @@ private:
 
     // DecompressFromBase64 with capacities around the right one, into a buffer that ends at
     // a guard page: result, length, bytes and reason as the reference has them.
-    Verdict CheckDecompress(const Bytes& input, const Bytes& narrow, int expected)
+    Verdict CheckDecompress(const Blob& input, const Blob& narrow, int expected)
     {
         Rng rng(HashBytes(input));
         int capacities[] = { expected, expected - 1, expected + 1 + (int)rng.Below(64), (int)rng.Below((size_t)expected + 1) };
@@ -293,7 +293,7 @@ private:
         {
             if (capacity < 0)
                 continue;
-            Bytes text = narrow;
+            Blob text = narrow;
             text += '\0';
             const char* placed = m_textFence.PlaceCopy(text);
             BYTE* buffer = m_bufferFence.Place((size_t)capacity + 1);
@@ -303,7 +303,7 @@ private:
             int length = -7;
             BOOL ok = DecompressFromBase64(placed, buffer, capacity, &length);
 
-            Bytes decoded, bytes;
+            Blob decoded, bytes;
             int zlibResult = Z_OK;
             const char* reason = NULL;
             if (!ReferenceBase64Decode(narrow, decoded))
@@ -321,13 +321,13 @@ private:
             }
             std::string cut(reason, std::min(strlen(reason), (size_t)capacity));
             if (memcmp(buffer, cut.c_str(), cut.size() + 1) != 0)
-                return Verdict::Failed(where + "reason \"" + Printable(Bytes((const char*)buffer, cut.size()), 40) +
+                return Verdict::Failed(where + "reason \"" + Printable(Blob((const char*)buffer, cut.size()), 40) +
                                        "\" instead of \"" + cut + "\"");
         }
         return Verdict();
     }
 
-    std::vector<Bytes> m_seeds;
+    std::vector<Blob> m_seeds;
     bool m_tolerate = true;
     FencedBuffer m_textFence;
     FencedBuffer m_bufferFence;

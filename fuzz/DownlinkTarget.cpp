@@ -7,6 +7,7 @@
 #include "fuzz/Fuzz.h"
 #include "fuzz/FileWatch.h"
 #include "fuzz/Seeds.h"
+#include "app/UserDataTestSupport.h"
 #include "app/DataStore.h"
 #include "app/DownlinkHandler.h"
 #include "app/HistoryItem.h"
@@ -32,14 +33,14 @@ bool NameIs(const Text& name, const wchar_t* expected)
     return CompareStringOrdinal(name.c_str(), -1, expected, -1, TRUE) == CSTR_EQUAL;
 }
 
-unsigned Little16(const Bytes& b, size_t at)
+unsigned Little16(const Blob& b, size_t at)
 {
     return (unsigned char)b[at] | ((unsigned)(unsigned char)b[at + 1] << 8);
 }
 
 // A GIF whose first frame has no colour table, neither the screen's nor its own, and whose
 // sizes let it through to the decoder.
-bool IsGifWithoutColourTable(const Bytes& b)
+bool IsGifWithoutColourTable(const Blob& b)
 {
     if (b.size() < 13 || b.size() > MaxIconFileBytes || (b.compare(0, 6, "GIF87a") != 0 && b.compare(0, 6, "GIF89a") != 0))
         return false;
@@ -100,17 +101,6 @@ Text Lower(Text text)
         CharLowerBuffW(&text[0], (DWORD)text.size());
     return text;
 }
-
-class FixedClock : public CQueueClock
-{
-public:
-    explicit FixedClock(__int64 now) : m_now(now) {}
-    virtual __int64 GetNow() { return m_now; }
-    virtual BOOL Wait(DWORD, HANDLE) { return FALSE; }
-
-private:
-    __int64 m_now;
-};
 
 // Where the handler may write: the user folder. Everything else is outside.
 bool Inside(const std::wstring& path, const std::wstring& folder)
@@ -214,13 +204,13 @@ public:
         }
         if (!wroteOwn)
             return;
-        Bytes expected, actual;
+        Blob expected, actual;
         if (!icon.hasBytes || !ReferenceBase64Decode(icon.base64, expected))
         {
             failure = "an event code without readable icon bytes wrote " + Narrow(own);
             return;
         }
-        if (!ReadWholeFile(own, actual) || actual != expected)
+        if (!ReadFileBytes(own, actual) || actual != expected)
             failure = "the icon file " + Narrow(own) + " does not hold the bytes its event code carried";
     }
 
@@ -342,10 +332,10 @@ public:
         CreateDirectoryW(m_root.c_str(), NULL);
         CreateDirectoryW(m_app.c_str(), NULL);
         CreateDirectoryW((m_root + L"\\outside").c_str(), NULL);
-        WriteWholeFile(m_root + L"\\outside\\keep.txt", "keep");
-        WriteWholeFile(m_app + L"keep.txt", "program folder");
+        WriteFileBytes(m_root + L"\\outside\\keep.txt", "keep");
+        WriteFileBytes(m_app + L"keep.txt", "program folder");
         CreateDirectoryW((m_app + L"img").c_str(), NULL);
-        WriteWholeFile(m_app + L"img\\picture", "picture");
+        WriteFileBytes(m_app + L"img\\picture", "picture");
         {
             CDataStore store(&m_controller);
             store.SetAppFolder(m_app.c_str());
@@ -372,10 +362,10 @@ public:
         }
         return !m_seeds.empty();
     }
-    virtual const std::vector<Bytes>& Seeds() const { return m_seeds; }
+    virtual const std::vector<Blob>& Seeds() const { return m_seeds; }
     // Every event code costs file writes: a few hundred of them are plenty.
     virtual size_t MaxInput() const { return 128u << 10; }
-    virtual std::vector<Bytes> Dictionary() const
+    virtual std::vector<Blob> Dictionary() const
     {
         return { "<ec id=\"1\" ip=\"a.gif\" ic=\"R0lGODlhAQABAIAAAAAAAP///ywAAAAAAQABAAACAkQBADs=\"/>", " ip=\"", " ic=\"",
                  " IP=\"x.png\"", "<ecs>", "</ecs>", "<ec>", "</ec>", "<lo id=\"a\"/>", "<es esiu=\"1\">", "<efv id=\"v\"/>",
@@ -385,7 +375,7 @@ public:
                  "package_header_history.dat", "..", "\\", "/", "a:b" };
     }
 
-    virtual Verdict Run(const Bytes& input)
+    virtual Verdict Run(const Blob& input)
     {
         XmlParse expat = ParseWithExpat(input, L"ISO-8859-1");
         for (const XmlEvent& e : expat.events)
@@ -400,7 +390,7 @@ public:
             }
             list.push_back(NULL);
             IconRequest icon = IconOf(list.data());
-            Bytes bytes;
+            Blob bytes;
             if (icon.hasBytes && IsSafeIconFileName(icon.name.c_str()) && ReferenceBase64Decode(icon.base64, bytes) &&
                 IsGifWithoutColourTable(bytes))
             {
@@ -422,7 +412,10 @@ public:
             if (loaded.kind == Verdict::Fail)
                 return loaded;
         }
-        m_controller.DrainMessages();
+        m_controller.TakeMessages();
+        for (CReliableResponse* response : m_controller.responses)
+            response->Release();
+        m_controller.responses.clear();
         if (++m_runs % 512 == 0 && Outside() != m_outside)
             return Verdict::Failed("a file outside the user folder changed");
         return verdict;
@@ -473,7 +466,7 @@ private:
         return "";
     }
 
-    Verdict ElementByElement(const Bytes& input)
+    Verdict ElementByElement(const Blob& input)
     {
         std::unique_ptr<CDataStore> store(new CDataStore(&m_controller));
         store->SetAppFolder(m_app.c_str());
@@ -504,10 +497,10 @@ private:
         return Verdict();
     }
 
-    Verdict ThroughLoadAll(const Bytes& input, const XmlParse& expat)
+    Verdict ThroughLoadAll(const Blob& input, const XmlParse& expat)
     {
         std::wstring dataPath = m_userFolder + L"data.dat";
-        WriteWholeFile(dataPath, input);
+        WriteFileBytes(dataPath, input);
         m_left.push_back(FullLowerPath(dataPath));
         std::string first, second, why;
         BOOL loaded;
@@ -523,8 +516,8 @@ private:
             if (!why.empty())
                 return Verdict::Failed(why);
             first = Dump(store);
-            Bytes after;
-            ReadWholeFile(dataPath, after);
+            Blob after;
+            ReadFileBytes(dataPath, after);
             if (after != input)
                 return Verdict::Failed("LoadAll changed the file it read");
             ArmFileWatch();
@@ -564,9 +557,9 @@ private:
         return Verdict();
     }
 
-    std::vector<Bytes> m_seeds;
-    SeedController m_controller;
-    FixedClock m_clock;
+    std::vector<Blob> m_seeds;
+    CTestController m_controller;
+    CFixedClock m_clock;
     bool m_tolerate = true;
     bool m_everyInput = false;
     long long m_runs = 0;

@@ -12,29 +12,9 @@ namespace
 class RecordingHandler : public CXMLElementHandler
 {
 public:
-    virtual void OnStartElement(void*, LPCTSTR name, LPCTSTR* attributes)
-    {
-        XmlEvent e;
-        e.kind = XmlEvent::Start;
-        e.name = name;
-        for (int i = 0; attributes != NULL && attributes[i] != NULL; i += 2)
-            e.attributes.push_back(std::make_pair(Text(attributes[i]), Text(attributes[i + 1])));
-        events.push_back(e);
-    }
-    virtual void OnEndElement(void*, LPCTSTR name)
-    {
-        XmlEvent e;
-        e.kind = XmlEvent::End;
-        e.name = name;
-        events.push_back(e);
-    }
-    virtual void OnCharacterData(void*, LPCTSTR text, int length)
-    {
-        XmlEvent e;
-        e.kind = XmlEvent::Chars;
-        e.text.assign(text, (size_t)length);
-        events.push_back(e);
-    }
+    virtual void OnStartElement(void*, LPCTSTR name, LPCTSTR* attributes) { RecordStart(events, name, attributes); }
+    virtual void OnEndElement(void*, LPCTSTR name) { RecordEnd(events, name); }
+    virtual void OnCharacterData(void*, LPCTSTR text, int length) { RecordChars(events, text, length); }
 
     std::vector<XmlEvent> events;
 };
@@ -54,9 +34,9 @@ public:
         m_everyInput = context.replay;
         return !m_seeds.empty();
     }
-    virtual const std::vector<Bytes>& Seeds() const { return m_seeds; }
+    virtual const std::vector<Blob>& Seeds() const { return m_seeds; }
 
-    virtual Verdict Run(const Bytes& input)
+    virtual Verdict Run(const Blob& input)
     {
         XmlParse expat = ParseWithExpat(input, L"ISO-8859-1");
         std::vector<XmlEvent> expected = JoinText(expat.events);
@@ -67,7 +47,7 @@ public:
         // the parsing.
         if (m_everyInput || HashBytes(input) % 4 == 0)
         {
-            if (!WriteWholeFile(m_path, input))
+            if (!WriteFileBytes(m_path, input))
                 return Verdict::Failed("the input file could not be written");
             RecordingHandler fileHandler;
             CXMLFileReader fileReader(&fileHandler);
@@ -148,7 +128,7 @@ private:
         return "";
     }
 
-    std::vector<Bytes> m_seeds;
+    std::vector<Blob> m_seeds;
     std::wstring m_path;
     bool m_everyInput = false;
     FencedBuffer m_fence;

@@ -58,26 +58,26 @@ HANDLE WINAPI WatchCreateFileW(LPCWSTR path, DWORD access, DWORD share, LPSECURI
     return h;
 }
 
-BOOL WINAPI WatchMoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags)
+template <typename Move>
+BOOL RecordMove(LPCWSTR from, LPCWSTR to, Move move)
 {
     if (!Armed())
-        return gMoveFileExW(from, to, flags);
+        return move();
     bool fromExisted = Exists(from), toExisted = Exists(to);
-    BOOL ok = gMoveFileExW(from, to, flags);
+    BOOL ok = move();
     Record(FileOperation::MoveFrom, from, fromExisted, ok != FALSE);
     Record(FileOperation::MoveTo, to, toExisted, ok != FALSE);
     return ok;
 }
 
+BOOL WINAPI WatchMoveFileExW(LPCWSTR from, LPCWSTR to, DWORD flags)
+{
+    return RecordMove(from, to, [&] { return gMoveFileExW(from, to, flags); });
+}
+
 BOOL WINAPI WatchMoveFileW(LPCWSTR from, LPCWSTR to)
 {
-    if (!Armed())
-        return gMoveFileW(from, to);
-    bool fromExisted = Exists(from), toExisted = Exists(to);
-    BOOL ok = gMoveFileW(from, to);
-    Record(FileOperation::MoveFrom, from, fromExisted, ok != FALSE);
-    Record(FileOperation::MoveTo, to, toExisted, ok != FALSE);
-    return ok;
+    return RecordMove(from, to, [&] { return gMoveFileW(from, to); });
 }
 
 BOOL WINAPI WatchDeleteFileW(LPCWSTR path)

@@ -6,8 +6,9 @@
 #include <map>
 #include <string>
 #include <vector>
+#include "support/TempDir.h"
 
-typedef std::string Bytes;
+typedef std::string Blob;
 typedef std::wstring Text;
 
 // xoshiro256**, seeded through splitmix64: the same seed gives the same inputs everywhere.
@@ -55,7 +56,7 @@ struct KnownFaults
 struct Seed
 {
     std::string name;
-    Bytes bytes;
+    Blob bytes;
 };
 
 // Everything a target may use: the seed documents, a scratch folder of its own, the
@@ -78,16 +79,16 @@ public:
     virtual bool IsWide() const { return false; }
     // Picks the seeds and prepares what the runs share. FALSE stops the run.
     virtual bool Prepare(FuzzContext& context) = 0;
-    virtual const std::vector<Bytes>& Seeds() const = 0;
+    virtual const std::vector<Blob>& Seeds() const = 0;
     // Seeds that are costly to run (a payload of megabytes): run once each and picked rarely.
-    virtual std::vector<Bytes> RareSeeds() const { return {}; }
+    virtual std::vector<Blob> RareSeeds() const { return {}; }
     // The longest input the target takes; longer ones are cut. A reader that handles each
     // element at some cost in files is given less than one that only parses.
     virtual size_t MaxInput() const { return 4u << 20; }
     // Tokens worth inserting into inputs of this target.
-    virtual std::vector<Bytes> Dictionary() const { return {}; }
+    virtual std::vector<Blob> Dictionary() const { return {}; }
     // Runs one input through the reader and compares with what it should have done.
-    virtual Verdict Run(const Bytes& input) = 0;
+    virtual Verdict Run(const Blob& input) = 0;
     // Cleans up what Prepare set up.
     virtual void Finish() {}
     Tally tally;
@@ -104,15 +105,15 @@ FuzzTarget* MakeDownlinkTarget();
 // ---------------------------------------------------------------------------------------
 // Text helpers.
 
-Text FromUtf16Bytes(const Bytes& bytes);
-Bytes ToUtf16Bytes(const Text& text);
-// Bytes as ISO-8859-1 characters.
-Text Widen(const Bytes& bytes);
+Text FromUtf16Bytes(const Blob& bytes);
+Blob ToUtf16Bytes(const Text& text);
+// Blob as ISO-8859-1 characters.
+Text Widen(const Blob& bytes);
 // UTF-8 when the bytes are valid UTF-8, else ISO-8859-1.
-Text DecodeSeedText(const Bytes& bytes);
+Text DecodeSeedText(const Blob& bytes);
 // Printable form for reports, cut to limit characters.
 std::string Printable(const Text& text, size_t limit = 200);
-std::string Printable(const Bytes& bytes, size_t limit = 200);
+std::string Printable(const Blob& bytes, size_t limit = 200);
 std::string Narrow(const Text& text);
 bool EqualsNoCase(const Text& a, const wchar_t* b);
 
@@ -142,39 +143,36 @@ struct XmlParse
 // encoding: as expat's XML_ParserCreate takes it (L"UTF-16LE", L"ISO-8859-1"). With prime,
 // those bytes are parsed first without their events (the stream's "<stream> "). isFinal
 // FALSE parses as the stream does: the document is never ended.
-XmlParse ParseWithExpat(const Bytes& bytes, const wchar_t* encoding, bool isFinal = true, const Bytes& prime = Bytes());
+XmlParse ParseWithExpat(const Blob& bytes, const wchar_t* encoding, bool isFinal = true, const Blob& prime = Blob());
 // The same, fed in blocks of these sizes (the rest in a last block). Before an error expat
 // reports text up to where a block ended, so a reader fed in blocks compares with this.
-XmlParse ParseWithExpatInBlocks(const Bytes& bytes, const wchar_t* encoding, const std::vector<size_t>& blocks,
-                                bool isFinal = true, const Bytes& prime = Bytes());
+XmlParse ParseWithExpatInBlocks(const Blob& bytes, const wchar_t* encoding, const std::vector<size_t>& blocks,
+                                bool isFinal = true, const Blob& prime = Blob());
 // A UTF-16 unit of a surrogate pair without its other half. expat's UTF-16 decoder takes any
 // high surrogate together with the unit after it, so its verdict on such text says nothing.
 bool HasUnpairedSurrogate(const Text& text);
 // The document is well-formed XML by expat's verdict.
-bool IsWellFormed(const Bytes& bytes, const wchar_t* encoding);
+bool IsWellFormed(const Blob& bytes, const wchar_t* encoding);
 
 // ---------------------------------------------------------------------------------------
 // Reference codecs, written from the rules and not from the code under test.
 
 // Base64 decoding: the first "=" ends the text, characters outside the alphabet are
 // skipped, one character left over makes the text invalid (FALSE).
-bool ReferenceBase64Decode(const Text& text, Bytes& out);
-bool ReferenceBase64Decode(const Bytes& text, Bytes& out);
-Bytes ReferenceBase64Encode(const Bytes& bytes);
+bool ReferenceBase64Decode(const Text& text, Blob& out);
+bool ReferenceBase64Decode(const Blob& text, Blob& out);
+Blob ReferenceBase64Encode(const Blob& bytes);
 // TLBase64Decode into capacity bytes: 1 done, -1 a group would not fit, -2 invalid.
-int ReferenceBase64DecodeInto(const Bytes& text, int capacity, Bytes& out);
+int ReferenceBase64DecodeInto(const Blob& text, int capacity, Blob& out);
 
 // zlib's uncompress into at most capacity bytes: the zlib result code.
-int ReferenceInflate(const Bytes& compressed, int capacity, Bytes& out);
+int ReferenceInflate(const Blob& compressed, int capacity, Blob& out);
 // zlib's compress at the default level.
-Bytes ReferenceDeflate(const Bytes& bytes);
+Blob ReferenceDeflate(const Blob& bytes);
 
 // ---------------------------------------------------------------------------------------
-// Files.
+// Files (the tests' own helpers do the reading, writing and removing).
 
-bool WriteWholeFile(const std::wstring& path, const Bytes& bytes);
-bool ReadWholeFile(const std::wstring& path, Bytes& bytes);
-void RemoveTree(const std::wstring& path);
 
 // A file in a tree, as a snapshot sees it.
 struct FileState
@@ -192,7 +190,7 @@ struct FileState
 // Every file below root (relative paths, in lower case), with sizes and write times; with
 // contents the files are read and hashed as well.
 std::map<std::wstring, FileState> SnapshotTree(const std::wstring& root, bool contents);
-uint64_t HashBytes(const Bytes& bytes);
+uint64_t HashBytes(const Blob& bytes);
 
 // ---------------------------------------------------------------------------------------
 // Memory with a guard page right behind it: reading or writing one byte past the end of a
@@ -206,7 +204,7 @@ public:
     // size bytes that end right at the guard page; size up to the capacity.
     BYTE* Place(size_t size);
     // A copy of bytes that ends at the guard page.
-    const char* PlaceCopy(const Bytes& bytes);
+    const char* PlaceCopy(const Blob& bytes);
 
 private:
     BYTE* m_base;

@@ -53,7 +53,7 @@ struct Current
     CRITICAL_SECTION lock;
     const char* target = "";
     long long index = -1;
-    const Bytes* input = NULL;
+    const Blob* input = NULL;
     ULONGLONG started = 0;
     bool running = false;
     uint64_t seed = 0;
@@ -74,11 +74,11 @@ std::wstring FailurePath(const char* target, long long index)
     return gCurrent.outFolder + L"\\" + name;
 }
 
-std::wstring SaveFailure(const char* target, long long index, const Bytes& input)
+std::wstring SaveFailure(const char* target, long long index, const Blob& input)
 {
     CreateDirectoryW(gCurrent.outFolder.c_str(), NULL);
     std::wstring path = FailurePath(target, index);
-    WriteWholeFile(path, input);
+    WriteFileBytes(path, input);
     return path;
 }
 
@@ -136,7 +136,7 @@ void OnTerminate()
     Abnormal("uncaught exception");
 }
 
-void Begin(const char* target, long long index, const Bytes* input)
+void Begin(const char* target, long long index, const Blob* input)
 {
     EnterCriticalSection(&gCurrent.lock);
     gCurrent.target = target;
@@ -278,37 +278,37 @@ public:
     {
         m_seeds = target.Seeds();
         m_rare = target.RareSeeds();
-        std::vector<Bytes> dictionary = XmlDictionary();
-        std::vector<Bytes> own = target.Dictionary();
+        std::vector<Blob> dictionary = XmlDictionary();
+        std::vector<Blob> own = target.Dictionary();
         dictionary.insert(dictionary.end(), own.begin(), own.end());
         if (target.IsWide())
         {
-            for (const Bytes& s : m_seeds)
+            for (const Blob& s : m_seeds)
                 m_textSeeds.push_back(FromUtf16Bytes(s));
-            for (const Bytes& d : dictionary)
+            for (const Blob& d : dictionary)
                 m_textDictionary.push_back(DecodeSeedText(d));
         }
         else
             m_dictionary = dictionary;
     }
 
-    Bytes Next(long long index)
+    Blob Next(long long index)
     {
-        Bytes input = Make(index);
+        Blob input = Make(index);
         size_t limit = m_target.MaxInput() & ~(size_t)1;
         if (input.size() > limit)
             input.resize(limit);
         return input;
     }
 
-    Bytes Make(long long index)
+    Blob Make(long long index)
     {
         // The seeds themselves come first, as they are.
         if (index < (long long)m_seeds.size())
             return m_seeds[(size_t)index];
         if (index < (long long)(m_seeds.size() + m_rare.size()))
             return m_rare[(size_t)index - m_seeds.size()];
-        const Bytes* base;
+        const Blob* base;
         m_fromRare = false;
         if (!m_rare.empty() && m_rng.OneIn(2000))
         {
@@ -325,7 +325,7 @@ public:
     }
 
     // Large and costly inputs stay out of the pool, or they would slow every later run.
-    void Passed(const Bytes& input)
+    void Passed(const Blob& input)
     {
         if (input.size() > (256u << 10) || m_fromRare || !m_rng.OneIn(16))
             return;
@@ -339,12 +339,12 @@ private:
     FuzzTarget& m_target;
     Rng m_rng;
     Mutator m_mutator;
-    std::vector<Bytes> m_seeds;
-    std::vector<Bytes> m_rare;
-    std::vector<Bytes> m_dictionary;
+    std::vector<Blob> m_seeds;
+    std::vector<Blob> m_rare;
+    std::vector<Blob> m_dictionary;
     std::vector<Text> m_textSeeds;
     std::vector<Text> m_textDictionary;
-    std::vector<Bytes> m_pool;
+    std::vector<Blob> m_pool;
     bool m_fromRare = false;
 };
 
@@ -374,7 +374,7 @@ RunFigures RunTarget(FuzzTarget& target, const Options& o, uint64_t seed)
             if ((double)(now.QuadPart - start.QuadPart) / frequency.QuadPart >= o.seconds)
                 break;
         }
-        Bytes input = source.Next(i);
+        Blob input = source.Next(i);
         LARGE_INTEGER before, after;
         QueryPerformanceCounter(&before);
         Begin(target.Name(), i, &input);
@@ -422,8 +422,8 @@ RunFigures RunTarget(FuzzTarget& target, const Options& o, uint64_t seed)
 
 int Replay(const Options& o, FuzzContext& context)
 {
-    Bytes input;
-    if (!ReadWholeFile(o.replay, input))
+    Blob input;
+    if (!ReadFileBytes(o.replay, input))
     {
         fprintf(stderr, "fuzz: cannot read %s\n", Narrow(o.replay).c_str());
         return 2;
@@ -526,7 +526,7 @@ int main(int argc, char** argv)
             for (wchar_t& c : name)
                 if (c == L'/')
                     c = L'_';
-            WriteWholeFile(o.dumpSeeds + L"\\" + name, seed.bytes);
+            WriteFileBytes(o.dumpSeeds + L"\\" + name, seed.bytes);
         }
     }
     if (!o.replay.empty())
@@ -570,7 +570,7 @@ int main(int argc, char** argv)
         if (totalFailures > 0 && result == 0)
             result = 1;
     }
-    RemoveTree(context.scratch);
+    TempDir::RemoveTree(context.scratch);
     fflush(stdout);
     // A library thread (Winsock's, the image decoder's) must not hold the exit up.
     TerminateProcess(GetCurrentProcess(), (UINT)result);

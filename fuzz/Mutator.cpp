@@ -22,7 +22,7 @@ bool IsBase64Unit(unsigned c)
 }
 
 template <typename S>
-S FromAscii(const Bytes& bytes)
+S FromAscii(const Blob& bytes)
 {
     S s;
     for (unsigned char c : bytes)
@@ -31,9 +31,9 @@ S FromAscii(const Bytes& bytes)
 }
 
 template <typename S>
-Bytes LowBytes(const S& s, size_t from, size_t to)
+Blob LowBytes(const S& s, size_t from, size_t to)
 {
-    Bytes b;
+    Blob b;
     for (size_t i = from; i < to; i++)
         b += (char)(unsigned char)s[i];
     return b;
@@ -51,13 +51,13 @@ uint32_t Crc32(const unsigned char* p, size_t n)
     return ~c;
 }
 
-void PutBig32(Bytes& b, size_t at, uint32_t v)
+void PutBig32(Blob& b, size_t at, uint32_t v)
 {
     for (int i = 0; i < 4; i++)
         b[at + i] = (char)(v >> (24 - 8 * i));
 }
 
-uint32_t GetBig32(const Bytes& b, size_t at)
+uint32_t GetBig32(const Blob& b, size_t at)
 {
     return ((uint32_t)(unsigned char)b[at] << 24) | ((uint32_t)(unsigned char)b[at + 1] << 16) |
            ((uint32_t)(unsigned char)b[at + 2] << 8) | (unsigned char)b[at + 3];
@@ -65,7 +65,7 @@ uint32_t GetBig32(const Bytes& b, size_t at)
 
 // Changes that know the picture formats an icon comes in: tables and chunks dropped or
 // added, header fields set to edges, sizes that contradict the data.
-bool MutateImage(Bytes& b, Rng& rng)
+bool MutateImage(Blob& b, Rng& rng)
 {
     static const unsigned edges[] = { 0, 1, 2, 0x7F, 0x80, 0xFF, 0x100, 0x200, 0x201, 0x7FFF, 0xFFFF };
     unsigned edge = edges[rng.Below(sizeof(edges) / sizeof(edges[0]))];
@@ -84,7 +84,7 @@ bool MutateImage(Bytes& b, Rng& rng)
             }
             else
             {
-                b.insert(13, Bytes(6, '\x40'));
+                b.insert(13, Blob(6, '\x40'));
                 b[10] = (char)((flags & 0x78) | 0x80);
             }
             return true;
@@ -100,7 +100,7 @@ bool MutateImage(Bytes& b, Rng& rng)
                 }
                 else
                 {
-                    b.insert(frame + 10, Bytes(6, '\x20'));
+                    b.insert(frame + 10, Blob(6, '\x20'));
                     b[frame + 9] = (char)((local & 0x78) | 0x80);
                 }
                 return true;
@@ -219,6 +219,12 @@ private:
         return m_rng.Below(s.size() + 1);
     }
 
+    void FlipBit(S& s)
+    {
+        if (!s.empty())
+            s[m_rng.Below(s.size())] ^= (Unit)(1u << m_rng.Below(8 * sizeof(Unit)));
+    }
+
     Unit InterestingUnit()
     {
         if (sizeof(Unit) == 1)
@@ -293,12 +299,12 @@ private:
         return false;
     }
 
-    Bytes MutateInnerBytes(const Bytes& bytes)
+    Blob MutateInnerBytes(const Blob& bytes)
     {
-        Bytes copy = bytes;
+        Blob copy = bytes;
         if (m_rng.OneIn(2) && MutateImage(copy, m_rng))
             return copy;
-        MutationRun<Bytes> inner(m_rng, m_innerOthers, m_innerDictionary);
+        MutationRun<Blob> inner(m_rng, m_innerOthers, m_innerDictionary);
         size_t n = 1 + m_rng.Below(3);
         for (size_t i = 0; i < n; i++)
             inner.OneByteLevel(copy);
@@ -312,8 +318,7 @@ private:
         {
         case 0:
         case 1:
-            if (!s.empty())
-                s[m_rng.Below(s.size())] ^= (Unit)(1u << m_rng.Below(8 * sizeof(Unit)));
+            FlipBit(s);
             break;
         case 2:
             if (!s.empty())
@@ -371,14 +376,14 @@ private:
             InsertToken(s);
             return;
         }
-        Bytes decoded;
+        Blob decoded;
         if (!ReferenceBase64Decode(LowBytes(s, start, end), decoded) || decoded.empty())
             return;
-        Bytes inflated;
-        Bytes replacement;
+        Blob inflated;
+        Blob replacement;
         if ((unsigned char)decoded[0] == 0x78 && ReferenceInflate(decoded, 64 << 20, inflated) == 0)
         {
-            Bytes changed = MutateInnerBytes(inflated);
+            Blob changed = MutateInnerBytes(inflated);
             replacement = ReferenceBase64Encode(ReferenceDeflate(changed));
             s.replace(start, end - start, FromAscii<S>(replacement));
             if (!m_rng.OneIn(4))
@@ -463,7 +468,7 @@ private:
     {
         size_t depth = m_rng.OneIn(8) ? 200 + m_rng.Below(20000) : 1 + m_rng.Below(300);
         static const char* const names[] = { "a", "ec", "lo", "c", "compr", "x", "setting", "update" };
-        Bytes name = names[m_rng.Below(sizeof(names) / sizeof(names[0]))];
+        Blob name = names[m_rng.Below(sizeof(names) / sizeof(names[0]))];
         S open = FromAscii<S>("<" + name + ">");
         S close = FromAscii<S>("</" + name + ">");
         size_t p = Position(s);
@@ -483,8 +488,7 @@ public:
         {
         case 0:
         case 1:
-            if (!s.empty())
-                s[m_rng.Below(s.size())] ^= (Unit)(1u << m_rng.Below(8 * sizeof(Unit)));
+            FlipBit(s);
             break;
         case 2:
             if (!s.empty())
@@ -591,18 +595,18 @@ private:
     Rng& m_rng;
     const std::vector<S>& m_others;
     const std::vector<S>& m_dictionary;
-    std::vector<Bytes> m_innerOthers;
-    std::vector<Bytes> m_innerDictionary;
+    std::vector<Blob> m_innerOthers;
+    std::vector<Blob> m_innerDictionary;
 
     template <typename> friend class MutationRun;
 };
 
 }
 
-Bytes Mutator::MutateBytes(const Bytes& base, const std::vector<Bytes>& others, const std::vector<Bytes>& dictionary)
+Blob Mutator::MutateBytes(const Blob& base, const std::vector<Blob>& others, const std::vector<Blob>& dictionary)
 {
-    Bytes s = base;
-    MutationRun<Bytes> run(m_rng, others, dictionary);
+    Blob s = base;
+    MutationRun<Blob> run(m_rng, others, dictionary);
     run.Apply(s);
     return s;
 }
@@ -615,7 +619,7 @@ Text Mutator::MutateText(const Text& base, const std::vector<Text>& others, cons
     return s;
 }
 
-std::vector<Bytes> XmlDictionary()
+std::vector<Blob> XmlDictionary()
 {
     static const char* const tokens[] = {
         "&#", "&#x", "&#0;", "&#x0;", "&#xD;", "&#13;", "&#xA;", "&#xa;", "&#10;", "&amp;#xA;", "&#9;", "&#x09;",
@@ -629,7 +633,7 @@ std::vector<Bytes> XmlDictionary()
         "\xED\xA0\x80", "\xC3\xA6", " a=\"1\"", " a='1'", " a=1", " a", " xmlns=\"u\"", " xml:lang=\"en\"",
         "<a>", "</a>", "<a/>", "<A/>", "<r>x</r>"
     };
-    std::vector<Bytes> out;
+    std::vector<Blob> out;
     for (const char* t : tokens)
         out.push_back(t);
     return out;

@@ -11,7 +11,7 @@ public:
     explicit Mutator(Rng& rng) : m_rng(rng) {}
 
     // base mutated by one to a few stacked changes; others are spliced from.
-    Bytes MutateBytes(const Bytes& base, const std::vector<Bytes>& others, const std::vector<Bytes>& dictionary);
+    Blob MutateBytes(const Blob& base, const std::vector<Blob>& others, const std::vector<Blob>& dictionary);
     Text MutateText(const Text& base, const std::vector<Text>& others, const std::vector<Text>& dictionary);
 
 private:
@@ -19,4 +19,4 @@ private:
 };
 
 // Tokens that matter to any XML reader: references, markup openers and closers, names.
-std::vector<Bytes> XmlDictionary();
+std::vector<Blob> XmlDictionary();

@@ -49,7 +49,7 @@ PullResult TokenWalk(const Text& text)
             return r;
         case CXmlTokenizer::TokenStartTag:
         {
-            Text name = Widen(Bytes(tokenizer.GetElementName(), (size_t)tokenizer.GetElementNameLength()));
+            Text name = Widen(Blob(tokenizer.GetElementName(), (size_t)tokenizer.GetElementNameLength()));
             inDeclaration = false;
             if (depth == 0 && !started && name == L"?xml")
             {
@@ -79,7 +79,7 @@ PullResult TokenWalk(const Text& text)
                 return r;
             }
             open->attributes.push_back(std::make_pair(
-                Widen(Bytes(tokenizer.GetAttributeName(), (size_t)tokenizer.GetAttributeNameLength())),
+                Widen(Blob(tokenizer.GetAttributeName(), (size_t)tokenizer.GetAttributeNameLength())),
                 Text(tokenizer.GetText(), (size_t)tokenizer.GetTextLength())));
             break;
         case CXmlTokenizer::TokenEndTag:
@@ -91,7 +91,7 @@ PullResult TokenWalk(const Text& text)
             }
             XmlEvent e;
             e.kind = XmlEvent::End;
-            e.name = Widen(Bytes(tokenizer.GetElementName(), (size_t)tokenizer.GetElementNameLength()));
+            e.name = Widen(Blob(tokenizer.GetElementName(), (size_t)tokenizer.GetElementNameLength()));
             r.events.push_back(e);
             depth--;
             break;
@@ -222,9 +222,9 @@ public:
             m_seeds.push_back(ToUtf16Bytes(DecodeSeedText(s->bytes)));
         return !m_seeds.empty();
     }
-    virtual const std::vector<Bytes>& Seeds() const { return m_seeds; }
+    virtual const std::vector<Blob>& Seeds() const { return m_seeds; }
 
-    virtual Verdict Run(const Bytes& input)
+    virtual Verdict Run(const Blob& input)
     {
         Text text = FromUtf16Bytes(input);
         XmlParse expat = ParseWithExpat(ToUtf16Bytes(text), L"UTF-16LE");
@@ -317,7 +317,7 @@ private:
         }
     }
 
-    std::vector<Bytes> m_seeds;
+    std::vector<Blob> m_seeds;
 };
 
 }

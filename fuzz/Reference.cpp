@@ -1,4 +1,6 @@
 #include "fuzz/Fuzz.h"
+#include "fuzz/XmlCompare.h"
+#include "app/UserDataTestSupport.h"
 #include <expat.h>
 #include <zlib.h>
 #include <algorithm>
@@ -57,7 +59,7 @@ size_t Rng::SmallLength(size_t limit)
 // ---------------------------------------------------------------------------------------
 // Text
 
-Text FromUtf16Bytes(const Bytes& bytes)
+Text FromUtf16Bytes(const Blob& bytes)
 {
     Text text(bytes.size() / 2, L'\0');
     for (size_t i = 0; i < text.size(); i++)
@@ -65,9 +67,9 @@ Text FromUtf16Bytes(const Bytes& bytes)
     return text;
 }
 
-Bytes ToUtf16Bytes(const Text& text)
+Blob ToUtf16Bytes(const Text& text)
 {
-    Bytes bytes(text.size() * 2, '\0');
+    Blob bytes(text.size() * 2, '\0');
     for (size_t i = 0; i < text.size(); i++)
     {
         bytes[2 * i] = (char)(text[i] & 0xFF);
@@ -76,7 +78,7 @@ Bytes ToUtf16Bytes(const Text& text)
     return bytes;
 }
 
-Text Widen(const Bytes& bytes)
+Text Widen(const Blob& bytes)
 {
     Text text(bytes.size(), L'\0');
     for (size_t i = 0; i < bytes.size(); i++)
@@ -84,7 +86,7 @@ Text Widen(const Bytes& bytes)
     return text;
 }
 
-Text DecodeSeedText(const Bytes& bytes)
+Text DecodeSeedText(const Blob& bytes)
 {
     int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), (int)bytes.size(), NULL, 0);
     if (n <= 0)
@@ -114,7 +116,7 @@ std::string Printable(const Text& text, size_t limit)
     return out;
 }
 
-std::string Printable(const Bytes& bytes, size_t limit)
+std::string Printable(const Blob& bytes, size_t limit)
 {
     return Printable(Widen(bytes), limit);
 }
@@ -159,22 +161,14 @@ struct ExpatRecorder
     static void XMLCALL Start(void* data, const XML_Char* name, const XML_Char** attributes)
     {
         ExpatRecorder* r = (ExpatRecorder*)data;
-        XmlEvent e;
-        e.kind = XmlEvent::Start;
-        e.name = name;
-        for (int i = 0; attributes[i] != NULL; i += 2)
-            e.attributes.push_back(std::make_pair(Text(attributes[i]), Text(attributes[i + 1])));
-        r->parse->events.push_back(e);
+        RecordStart(r->parse->events, name, attributes);
         r->depth++;
         r->parse->maxDepth = std::max(r->parse->maxDepth, r->depth);
     }
     static void XMLCALL End(void* data, const XML_Char* name)
     {
         ExpatRecorder* r = (ExpatRecorder*)data;
-        XmlEvent e;
-        e.kind = XmlEvent::End;
-        e.name = name;
-        r->parse->events.push_back(e);
+        RecordEnd(r->parse->events, name);
         r->depth--;
     }
     static void XMLCALL Chars(void* data, const XML_Char* s, int len)
@@ -198,7 +192,7 @@ struct ExpatRecorder
 namespace
 {
 
-XmlParse Parse(const Bytes& bytes, const wchar_t* encoding, bool isFinal, const Bytes& prime, const std::vector<size_t>& blocks)
+XmlParse Parse(const Blob& bytes, const wchar_t* encoding, bool isFinal, const Blob& prime, const std::vector<size_t>& blocks)
 {
     XmlParse parse;
     XML_Parser parser = XML_ParserCreate(encoding);
@@ -231,13 +225,13 @@ XmlParse Parse(const Bytes& bytes, const wchar_t* encoding, bool isFinal, const 
 
 }
 
-XmlParse ParseWithExpat(const Bytes& bytes, const wchar_t* encoding, bool isFinal, const Bytes& prime)
+XmlParse ParseWithExpat(const Blob& bytes, const wchar_t* encoding, bool isFinal, const Blob& prime)
 {
     return Parse(bytes, encoding, isFinal, prime, {});
 }
 
-XmlParse ParseWithExpatInBlocks(const Bytes& bytes, const wchar_t* encoding, const std::vector<size_t>& blocks,
-                                bool isFinal, const Bytes& prime)
+XmlParse ParseWithExpatInBlocks(const Blob& bytes, const wchar_t* encoding, const std::vector<size_t>& blocks,
+                                bool isFinal, const Blob& prime)
 {
     return Parse(bytes, encoding, isFinal, prime, blocks);
 }
@@ -260,7 +254,7 @@ bool HasUnpairedSurrogate(const Text& text)
     return false;
 }
 
-bool IsWellFormed(const Bytes& bytes, const wchar_t* encoding)
+bool IsWellFormed(const Blob& bytes, const wchar_t* encoding)
 {
     XML_Parser parser = XML_ParserCreate(encoding);
     bool ok = XML_Parse(parser, bytes.data(), (int)bytes.size(), 1) == XML_STATUS_OK;
@@ -293,7 +287,7 @@ int AlphabetValue(unsigned c)
 
 // Decodes units in order; capacity < 0 means unbounded.
 template <typename Unit>
-int DecodeUnits(const Unit* text, size_t length, long long capacity, Bytes& out)
+int DecodeUnits(const Unit* text, size_t length, long long capacity, Blob& out)
 {
     out.clear();
     unsigned group = 0;
@@ -334,24 +328,24 @@ int DecodeUnits(const Unit* text, size_t length, long long capacity, Bytes& out)
 
 }
 
-bool ReferenceBase64Decode(const Text& text, Bytes& out)
+bool ReferenceBase64Decode(const Text& text, Blob& out)
 {
     return DecodeUnits(text.data(), text.size(), -1, out) == 1;
 }
 
-bool ReferenceBase64Decode(const Bytes& text, Bytes& out)
+bool ReferenceBase64Decode(const Blob& text, Blob& out)
 {
     return DecodeUnits(text.data(), text.size(), -1, out) == 1;
 }
 
-int ReferenceBase64DecodeInto(const Bytes& text, int capacity, Bytes& out)
+int ReferenceBase64DecodeInto(const Blob& text, int capacity, Blob& out)
 {
     return DecodeUnits(text.data(), text.size(), capacity, out);
 }
 
-Bytes ReferenceBase64Encode(const Bytes& bytes)
+Blob ReferenceBase64Encode(const Blob& bytes)
 {
-    Bytes out;
+    Blob out;
     size_t i = 0;
     for (; i + 3 <= bytes.size(); i += 3)
     {
@@ -375,7 +369,7 @@ Bytes ReferenceBase64Encode(const Bytes& bytes)
     return out;
 }
 
-int ReferenceInflate(const Bytes& compressed, int capacity, Bytes& out)
+int ReferenceInflate(const Blob& compressed, int capacity, Blob& out)
 {
     // Not filled first: only the pages that zlib writes are touched.
     std::unique_ptr<Bytef[]> buffer(new Bytef[(size_t)std::max(capacity, 1)]);
@@ -388,12 +382,12 @@ int ReferenceInflate(const Bytes& compressed, int capacity, Bytes& out)
     return result;
 }
 
-Bytes ReferenceDeflate(const Bytes& bytes)
+Blob ReferenceDeflate(const Blob& bytes)
 {
     uLongf length = compressBound((uLong)bytes.size());
-    Bytes out((size_t)length, '\0');
+    Blob out((size_t)length, '\0');
     if (compress((Bytef*)&out[0], &length, (const Bytef*)bytes.data(), (uLong)bytes.size()) != Z_OK)
-        return Bytes();
+        return Blob();
     out.resize((size_t)length);
     return out;
 }
@@ -401,62 +395,7 @@ Bytes ReferenceDeflate(const Bytes& bytes)
 // ---------------------------------------------------------------------------------------
 // Files
 
-bool WriteWholeFile(const std::wstring& path, const Bytes& bytes)
-{
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    bool ok = bytes.empty() || (WriteFile(h, bytes.data(), (DWORD)bytes.size(), &written, NULL) && written == bytes.size());
-    CloseHandle(h);
-    return ok;
-}
-
-bool ReadWholeFile(const std::wstring& path, Bytes& bytes)
-{
-    bytes.clear();
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    LARGE_INTEGER size;
-    bool ok = GetFileSizeEx(h, &size) != 0;
-    if (ok && size.QuadPart > 0)
-    {
-        bytes.resize((size_t)size.QuadPart);
-        DWORD read = 0;
-        ok = ReadFile(h, &bytes[0], (DWORD)bytes.size(), &read, NULL) && read == bytes.size();
-    }
-    CloseHandle(h);
-    return ok;
-}
-
-void RemoveTree(const std::wstring& path)
-{
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((path + L"\\*").c_str(), &fd);
-    if (h != INVALID_HANDLE_VALUE)
-    {
-        do
-        {
-            std::wstring name = fd.cFileName;
-            if (name == L"." || name == L"..")
-                continue;
-            std::wstring child = path + L"\\" + name;
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(child);
-            else
-            {
-                SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileW(child.c_str());
-            }
-        } while (FindNextFileW(h, &fd));
-        FindClose(h);
-    }
-    RemoveDirectoryW(path.c_str());
-}
-
-uint64_t HashBytes(const Bytes& bytes)
+uint64_t HashBytes(const Blob& bytes)
 {
     uint64_t h = 1469598103934665603ull;
     for (unsigned char c : bytes)
@@ -464,48 +403,27 @@ uint64_t HashBytes(const Bytes& bytes)
     return h;
 }
 
-namespace
-{
-
-void Snapshot(const std::wstring& root, const std::wstring& prefix, bool contents, std::map<std::wstring, FileState>& out)
-{
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((root + L"\\*").c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE)
-        return;
-    do
-    {
-        std::wstring name = fd.cFileName;
-        if (name == L"." || name == L"..")
-            continue;
-        std::wstring key = prefix + name;
-        CharLowerBuffW(&key[0], (DWORD)key.size());
-        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        {
-            out[key + L"\\"] = FileState();
-            Snapshot(root + L"\\" + name, key + L"\\", contents, out);
-            continue;
-        }
-        FileState state;
-        state.size = ((ULONGLONG)fd.nFileSizeHigh << 32) | fd.nFileSizeLow;
-        state.written = fd.ftLastWriteTime;
-        if (contents)
-        {
-            Bytes bytes;
-            ReadWholeFile(root + L"\\" + name, bytes);
-            state.hash = HashBytes(bytes);
-        }
-        out[key] = state;
-    } while (FindNextFileW(h, &fd));
-    FindClose(h);
-}
-
-}
-
 std::map<std::wstring, FileState> SnapshotTree(const std::wstring& root, bool contents)
 {
     std::map<std::wstring, FileState> out;
-    Snapshot(root, L"", contents, out);
+    for (std::wstring name : FilesBelow(root))
+    {
+        FileState state;
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        if (GetFileAttributesExW((root + L"\\" + name).c_str(), GetFileExInfoStandard, &data))
+        {
+            state.size = ((ULONGLONG)data.nFileSizeHigh << 32) | data.nFileSizeLow;
+            state.written = data.ftLastWriteTime;
+        }
+        if (contents)
+        {
+            Blob bytes;
+            ReadFileBytes(root + L"\\" + name, bytes);
+            state.hash = HashBytes(bytes);
+        }
+        CharLowerBuffW(&name[0], (DWORD)name.size());
+        out[name] = state;
+    }
     return out;
 }
 
@@ -535,7 +453,7 @@ BYTE* FencedBuffer::Place(size_t size)
     return m_base + m_capacity - size;
 }
 
-const char* FencedBuffer::PlaceCopy(const Bytes& bytes)
+const char* FencedBuffer::PlaceCopy(const Blob& bytes)
 {
     BYTE* p = Place(bytes.size());
     if (p != NULL && !bytes.empty())

@@ -2,6 +2,7 @@
 // its stream, small pictures, values) and documents that the program's own writers make on
 // the spot (the user's data files, a queue file, compressed values, stream elements).
 #include "fuzz/Seeds.h"
+#include "app/UserDataTestSupport.h"
 #include "app/ControllerLink.h"
 #include "app/DataStore.h"
 #include "app/DownlinkHandler.h"
@@ -27,21 +28,21 @@ namespace
 void LoadFile(const std::wstring& path, const std::wstring& name, std::vector<Seed>& out)
 {
     Seed seed;
-    if (!ReadWholeFile(path, seed.bytes))
+    if (!ReadFileBytes(path, seed.bytes))
         return;
     seed.name = "file/" + Narrow(name);
     out.push_back(seed);
 }
 
-Bytes Latin1(const CString& text)
+Blob Latin1(const CString& text)
 {
-    Bytes out;
+    Blob out;
     for (int i = 0; i < text.GetLength(); i++)
         out += (char)(text[i] & 0xFF);
     return out;
 }
 
-void Add(std::vector<Seed>& out, const std::string& name, const Bytes& bytes)
+void Add(std::vector<Seed>& out, const std::string& name, const Blob& bytes)
 {
     Seed seed;
     seed.name = name;
@@ -49,7 +50,7 @@ void Add(std::vector<Seed>& out, const std::string& name, const Bytes& bytes)
     out.push_back(seed);
 }
 
-const Bytes* Find(const std::vector<Seed>& seeds, const char* name)
+const Blob* Find(const std::vector<Seed>& seeds, const char* name)
 {
     for (const Seed& s : seeds)
         if (s.name == name)
@@ -63,24 +64,24 @@ void AddStoreFiles(FuzzContext& context, std::vector<Seed>& out)
 {
     std::wstring app = context.scratch + L"\\seed-app\\";
     CreateDirectoryW(app.c_str(), NULL);
-    SeedController controller(L"seeduser");
+    CTestController controller(L"seeduser");
     {
         CDataStore store(&controller);
         store.SetAppFolder(app.c_str());
         CDownlinkHandler handler(&store, &controller);
-        if (const Bytes* demo = Find(context.seeds, "file/demo_data.xml"))
+        if (const Blob* demo = Find(context.seeds, "file/demo_data.xml"))
         {
             CXMLFileReader reader(&handler);
             reader.BeginParse(L"UTF-8");
             reader.ParseBlock(demo->data(), (int)demo->size(), TRUE);
             reader.EndParse();
         }
-        Bytes extra = "<settings><setting key=\"odd\" value=\"a&amp;b&lt;c&gt;&quot;d&apos;&#10;&#9;&#xE6;&#x100;\"/>"
+        Blob extra = "<settings><setting key=\"odd\" value=\"a&amp;b&lt;c&gt;&quot;d&apos;&#10;&#9;&#xE6;&#x100;\"/>"
                       "<setting key=\"gps_mode\" value=\"2\"/></settings>"
                       "<articles><article id=\"X\" name=\"Kasse \xe6\xf8\xe5\" count=\"7\"/></articles>";
         CXMLFileReader reader(&handler);
         reader.BeginParse(NULL);
-        Bytes doc = "<update>" + extra + "</update>";
+        Blob doc = "<update>" + extra + "</update>";
         reader.ParseBlock(doc.data(), (int)doc.size(), TRUE);
         reader.EndParse();
         __int64 now = _time64(NULL);
@@ -101,10 +102,10 @@ void AddStoreFiles(FuzzContext& context, std::vector<Seed>& out)
         }
         store.SaveAll();
         std::wstring folder = (LPCTSTR)store.GetUserFolder(FALSE);
-        Bytes bytes;
-        if (ReadWholeFile(folder + L"data.dat", bytes))
+        Blob bytes;
+        if (ReadFileBytes(folder + L"data.dat", bytes))
             Add(out, "gen/data.dat", bytes);
-        if (ReadWholeFile(folder + L"package_header_history.dat", bytes))
+        if (ReadFileBytes(folder + L"package_header_history.dat", bytes))
             Add(out, "gen/package_header_history.dat", bytes);
         controller.SetUser(L"");
     }
@@ -144,8 +145,8 @@ void AddQueueFile(FuzzContext& context, std::vector<Seed>& out)
         entry->SetFailedAttempts(3);
         queue.Add(entry);
         entry->Release();
-        Bytes bytes;
-        if (ReadWholeFile((LPCTSTR)queue.GetFilePath(guid), bytes))
+        Blob bytes;
+        if (ReadFileBytes((LPCTSTR)queue.GetFilePath(guid), bytes))
             Add(out, "gen/queue.msg", bytes);
     }
     Add(out, "gen/ph.xml", Latin1(content));
@@ -179,7 +180,7 @@ void AddCompressedValues(std::vector<Seed>& out)
 // wrapped in "uncompressed", and a payload larger than the connection's first bound.
 void AddStreamElements(FuzzContext& context, std::vector<Seed>& out)
 {
-    const Bytes* demo = Find(context.seeds, "file/demo_data.xml");
+    const Blob* demo = Find(context.seeds, "file/demo_data.xml");
     if (demo == NULL)
         return;
     char* text = NULL;
@@ -187,19 +188,19 @@ void AddStreamElements(FuzzContext& context, std::vector<Seed>& out)
     if (CompressToBase64((const BYTE*)demo->data(), (int)demo->size(), &text, &size))
     {
         Add(out, "gen/stream-compressed.bin",
-            "<compressed d=\"" + Bytes(text) + "\" l=\"" + std::to_string(demo->size()) + "\"/><ping/>");
+            "<compressed d=\"" + Blob(text) + "\" l=\"" + std::to_string(demo->size()) + "\"/><ping/>");
         delete[] text;
     }
     Add(out, "gen/stream-uncompressed.bin", "<uncompressed>" + *demo + "</uncompressed><pong/>");
     // Five MiB of settings, which a device holds easily.
-    Bytes big = "<update><settings>";
-    Bytes one = "<setting key=\"k\" value=\"vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv\"/>";
+    Blob big = "<update><settings>";
+    Blob one = "<setting key=\"k\" value=\"vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv\"/>";
     while (big.size() + one.size() + 30 < (5u << 20))
         big += one;
     big += "</settings></update>";
     if (CompressToBase64((const BYTE*)big.data(), (int)big.size(), &text, &size))
     {
-        Add(out, "gen/stream-big.bin", "<compressed d=\"" + Bytes(text) + "\" l=\"" + std::to_string(big.size()) + "\"/>");
+        Add(out, "gen/stream-big.bin", "<compressed d=\"" + Blob(text) + "\" l=\"" + std::to_string(big.size()) + "\"/>");
         delete[] text;
     }
 }
@@ -207,7 +208,7 @@ void AddStreamElements(FuzzContext& context, std::vector<Seed>& out)
 // A data file with one event code per picture seed, each carrying its picture.
 void AddIconDocuments(FuzzContext& context, std::vector<Seed>& out)
 {
-    Bytes all = "<data user=\"fuzz\"><ecs>";
+    Blob all = "<data user=\"fuzz\"><ecs>";
     int n = 0;
     for (const Seed& s : context.seeds)
     {
@@ -233,7 +234,7 @@ bool IsHex(char c)
 
 // GUID texts become fixed ones in the order they first appear, and times of the last month
 // the same number of hours before kSeedTime.
-void MakeDeterministic(Bytes& b, std::map<Bytes, Bytes>& guids, __int64 now)
+void MakeDeterministic(Blob& b, std::map<Blob, Blob>& guids, __int64 now)
 {
     static const char shape[] = "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx";
     for (size_t i = 0; i + 36 <= b.size(); i++)
@@ -243,13 +244,13 @@ void MakeDeterministic(Bytes& b, std::map<Bytes, Bytes>& guids, __int64 now)
             guid = shape[k] == '-' ? b[i + k] == '-' : IsHex(b[i + k]);
         if (!guid)
             continue;
-        Bytes text = b.substr(i, 36);
+        Blob text = b.substr(i, 36);
         auto found = guids.find(text);
         if (found == guids.end())
         {
             char fixed[40];
             sprintf(fixed, "00000000-0000-4000-8000-%012zx", guids.size() + 1);
-            found = guids.insert(std::make_pair(text, Bytes(fixed))).first;
+            found = guids.insert(std::make_pair(text, Blob(fixed))).first;
         }
         b.replace(i, 36, found->second);
         i += 35;
@@ -270,37 +271,6 @@ void MakeDeterministic(Bytes& b, std::map<Bytes, Bytes>& guids, __int64 now)
     }
 }
 
-}
-
-SeedController::SeedController(LPCTSTR user) : m_user(user)
-{
-    WNDCLASSW wc = {};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(NULL);
-    wc.lpszClassName = L"TarvelFuzzController";
-    RegisterClassW(&wc);
-    m_hWnd = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, NULL, wc.hInstance, NULL);
-}
-
-SeedController::~SeedController()
-{
-    DrainMessages();
-    DestroyWindow(m_hWnd);
-}
-
-int SeedController::DrainMessages()
-{
-    int count = 0;
-    MSG msg;
-    while (PeekMessageW(&msg, m_hWnd, 0, 0, PM_REMOVE))
-    {
-        if (msg.message == WM_CONTROLLER_MESSAGEBOX)
-        {
-            FreeMessageBoxText(msg.wParam);
-            count++;
-        }
-    }
-    return count;
 }
 
 void LoadSeeds(const std::wstring& path, std::vector<Seed>& out)
@@ -344,7 +314,7 @@ void GenerateSeeds(FuzzContext& context)
     AddIconDocuments(context, made);
     // The writers put new GUIDs and the time into what they write: the same seed of the
     // program must give the same inputs on every run.
-    std::map<Bytes, Bytes> guids;
+    std::map<Blob, Blob> guids;
     __int64 now = _time64(NULL);
     for (Seed& seed : made)
         MakeDeterministic(seed.bytes, guids, now);

@@ -1,29 +1,7 @@
 #pragma once
-// Where the seed documents come from, and the controller that the store and the downlink
-// handler need while seeds are made and inputs run.
+// Where the seed documents come from.
 #include "fuzz/Fuzz.h"
-#include "app/ControllerLink.h"
 #include <initializer_list>
-
-// The user name, no answers kept, and a message-only window whose message boxes are freed.
-class SeedController : public CControllerLink
-{
-public:
-    explicit SeedController(LPCTSTR user);
-    virtual ~SeedController();
-
-    virtual CString GetUser() { return m_user; }
-    virtual void OnServerResult(CReliableResponse*) {}
-    virtual HWND GetMessageWindow() { return m_hWnd; }
-
-    void SetUser(LPCTSTR user) { m_user = user; }
-    // Frees the message boxes posted so far; returns how many there were.
-    int DrainMessages();
-
-private:
-    CString m_user;
-    HWND m_hWnd;
-};
 
 // The time the generated seeds are dated by, and the clock of the readers that date
 // records: the outcome of an input does not depend on the day it runs.

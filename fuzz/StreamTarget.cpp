@@ -49,7 +49,7 @@ public:
 
     // blocks: how the stream arrives; before an error expat reports text up to where a
     // block ended. NULL: in one block.
-    std::vector<XmlEvent> Run(const Bytes& input, const std::vector<size_t>* blocks)
+    std::vector<XmlEvent> Run(const Blob& input, const std::vector<size_t>* blocks)
     {
         m_depth = 2;
         m_out.clear();
@@ -121,7 +121,7 @@ private:
         }
         if (length < 1)
             return;
-        Bytes narrow;
+        Blob narrow;
         for (wchar_t c : *data)
         {
             if (c > 0x7F)
@@ -132,7 +132,7 @@ private:
             m_boundMattered = true;
         if (length > m_bound)
             return;
-        Bytes decoded, payload;
+        Blob decoded, payload;
         if (!ReferenceBase64Decode(narrow, decoded) || ReferenceInflate(decoded, (int)length, payload) != Z_OK)
             return;
         payload.resize(strlen(payload.c_str()));
@@ -176,29 +176,9 @@ public:
     }
     virtual void OnMessage(LPCTSTR, int, BOOL) { messages++; }
     virtual BOOL IsBusy() { return FALSE; }
-    virtual void OnStartElement(void*, LPCTSTR name, LPCTSTR* attributes)
-    {
-        XmlEvent e;
-        e.kind = XmlEvent::Start;
-        e.name = name;
-        for (int i = 0; attributes != NULL && attributes[i] != NULL; i += 2)
-            e.attributes.push_back(std::make_pair(Text(attributes[i]), Text(attributes[i + 1])));
-        events.push_back(e);
-    }
-    virtual void OnEndElement(void*, LPCTSTR name)
-    {
-        XmlEvent e;
-        e.kind = XmlEvent::End;
-        e.name = name;
-        events.push_back(e);
-    }
-    virtual void OnCharacterData(void*, LPCTSTR text, int length)
-    {
-        XmlEvent e;
-        e.kind = XmlEvent::Chars;
-        e.text.assign(text, (size_t)length);
-        events.push_back(e);
-    }
+    virtual void OnStartElement(void*, LPCTSTR name, LPCTSTR* attributes) { RecordStart(events, name, attributes); }
+    virtual void OnEndElement(void*, LPCTSTR name) { RecordEnd(events, name); }
+    virtual void OnCharacterData(void*, LPCTSTR text, int length) { RecordChars(events, text, length); }
 
     HANDLE done;
     std::vector<XmlEvent> events;
@@ -276,16 +256,16 @@ public:
         m_params.SetKeepAliveInterval(0);
         return !m_seeds.empty() && m_server != NULL;
     }
-    virtual const std::vector<Bytes>& Seeds() const { return m_seeds; }
-    virtual std::vector<Bytes> RareSeeds() const { return m_rare; }
-    virtual std::vector<Bytes> Dictionary() const
+    virtual const std::vector<Blob>& Seeds() const { return m_seeds; }
+    virtual std::vector<Blob> RareSeeds() const { return m_rare; }
+    virtual std::vector<Blob> Dictionary() const
     {
         return { "<ping/>", "<pong/>", "<stream>", "</stream>", "<stream/>", "<uncompressed>", "</uncompressed>",
                  "<compressed d=\"", "\" l=\"", "<compressed/>", "</compressed>", " D=\"", " L=\"", "<COMPRESSED ",
                  "<reliable_response guid=\"g\" type=\"PACKAGE_HEADER\" result_code=\"SUCCESS\"/>", "<update>", "</update>" };
     }
 
-    virtual Verdict Run(const Bytes& input)
+    virtual Verdict Run(const Blob& input)
     {
         // The pieces follow from the input, so that a replay cuts alike.
         Rng rng(HashBytes(input) ^ 1);
@@ -311,7 +291,7 @@ public:
             size_t at = 0;
             for (size_t n : blocks)
             {
-                Bytes block = input.substr(at, n);
+                Blob block = input.substr(at, n);
                 block += '\0';
                 connection.OnReceive((char*)m_fence.PlaceCopy(block), (int)n);
                 at += n;
@@ -362,7 +342,7 @@ private:
 
     // The socket's blocks are TCP's: where the stream breaks off, the text just before the
     // error may arrive or not.
-    Verdict OverLoopback(const Bytes& input)
+    Verdict OverLoopback(const Blob& input)
     {
         tally.Add("over loopback");
         std::vector<XmlEvent> expected = JoinText(m_sound.Run(input, NULL));
@@ -421,7 +401,7 @@ private:
         }
     }
 
-    void ServeOne(SOCKET s, const Bytes& input)
+    void ServeOne(SOCKET s, const Blob& input)
     {
         std::string seen;
         send(s, "fuzz-challenge\n", 15, 0);
@@ -430,7 +410,7 @@ private:
             // The pieces follow from the input, so a replay sends alike; the answer line goes
             // alone or together with the first piece.
             Rng rng(HashBytes(input));
-            Bytes answer = "220 OK\n";
+            Blob answer = "220 OK\n";
             size_t at = 0;
             if (rng.OneIn(2))
             {
@@ -456,8 +436,8 @@ private:
         closesocket(s);
     }
 
-    std::vector<Bytes> m_seeds;
-    std::vector<Bytes> m_rare;
+    std::vector<Blob> m_seeds;
+    std::vector<Blob> m_rare;
     bool m_tolerate = true;
     bool m_everyInput = false;
     StreamModel m_sound{ std::max<int>(CXMLConnection::MaxCompressedLength, kDeviceBound) };
@@ -467,7 +447,7 @@ private:
     HANDLE m_server = NULL;
     HANDLE m_serverReady = NULL;
     HANDLE m_serverDone = NULL;
-    const Bytes* volatile m_input = NULL;
+    const Blob* volatile m_input = NULL;
     volatile bool m_stopping = false;
     CXMLConnectionParams m_params;
 };

@@ -74,3 +74,29 @@ std::string CompareEvents(const std::vector<XmlEvent>& expected, const std::vect
     }
     return "";
 }
+
+void RecordStart(std::vector<XmlEvent>& events, const wchar_t* name, const wchar_t* const* attributes)
+{
+    XmlEvent e;
+    e.kind = XmlEvent::Start;
+    e.name = name;
+    for (int i = 0; attributes != NULL && attributes[i] != NULL; i += 2)
+        e.attributes.push_back(std::make_pair(Text(attributes[i]), Text(attributes[i + 1])));
+    events.push_back(e);
+}
+
+void RecordEnd(std::vector<XmlEvent>& events, const wchar_t* name)
+{
+    XmlEvent e;
+    e.kind = XmlEvent::End;
+    e.name = name;
+    events.push_back(e);
+}
+
+void RecordChars(std::vector<XmlEvent>& events, const wchar_t* text, int length)
+{
+    XmlEvent e;
+    e.kind = XmlEvent::Chars;
+    e.text.assign(text, (size_t)length);
+    events.push_back(e);
+}

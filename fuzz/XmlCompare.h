@@ -12,3 +12,8 @@ std::vector<XmlEvent> JoinText(const std::vector<XmlEvent>& events);
 // "" when equal, else where and how the lists first differ.
 std::string CompareEvents(const std::vector<XmlEvent>& expected, const std::vector<XmlEvent>& actual);
 std::string DescribeEvent(const XmlEvent& e);
+
+// An event as a reader's callback hands it on; attributes: name, value, ..., NULL.
+void RecordStart(std::vector<XmlEvent>& events, const wchar_t* name, const wchar_t* const* attributes);
+void RecordEnd(std::vector<XmlEvent>& events, const wchar_t* name);
+void RecordChars(std::vector<XmlEvent>& events, const wchar_t* text, int length);
