@@ -1,8 +1,9 @@
 // The downlink handler (CDownlinkHandler) over a real data store in a throwaway user folder,
-// reached two ways: element by element through CXMLFileReader, with the user folder looked
-// at after every event code, and as the user's "data.dat" through CDataStore::LoadAll, then
-// saved and loaded again. Checked: an event code changes at most its own icon file, and that
-// only to the bytes it carries; nothing outside the user folder changes; the input file
+// reached two ways: element by element through CXMLFileReader, with every file call of the
+// program's code watched, and (every eighth input) as the user's "data.dat" through
+// CDataStore::LoadAll, then saved and loaded again. Checked: an event code changes at most its
+// own icon file, and that only to the bytes it carries, through a temporary file of its own;
+// no other element touches a file; nothing is written outside the user folder; the input file
 // stays as it was; LoadAll's verdict is expat's; what was loaded survives a save and a load.
 #include "fuzz/Fuzz.h"
 #include "fuzz/FileWatch.h"
