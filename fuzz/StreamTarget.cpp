@@ -54,6 +54,7 @@ public:
         m_depth = 2;
         m_out.clear();
         m_boundMattered = false;
+        m_pings = 0;
         XmlParse parse = ParseWithExpatInBlocks(input, L"ISO-8859-1", blocks != NULL ? *blocks : std::vector<size_t>(),
                                                 false, "<stream> ");
         m_wellFormed = parse.wellFormed;
@@ -63,6 +64,8 @@ public:
 
     bool BoundMattered() const { return m_boundMattered; }
     bool WellFormed() const { return m_wellFormed; }
+    // Each "ping" start tag is answered with a "<pong/>".
+    int Pings() const { return m_pings; }
 
 private:
     void Process(const std::vector<XmlEvent>& events, int level)
@@ -77,7 +80,9 @@ private:
                     if (level == 0)
                         Compressed(e);
                 }
-                else if (!IsName(e.name, "ping") && !IsName(e.name, "pong") && !IsName(e.name, "uncompressed") &&
+                else if (IsName(e.name, "ping"))
+                    m_pings++;
+                else if (!IsName(e.name, "pong") && !IsName(e.name, "uncompressed") &&
                          !IsName(e.name, "stream"))
                     m_out.push_back(e);
             }
@@ -146,6 +151,7 @@ private:
     int m_depth = 2;
     bool m_boundMattered = false;
     bool m_wellFormed = true;
+    int m_pings = 0;
     std::vector<XmlEvent> m_out;
 };
 
@@ -347,6 +353,7 @@ private:
         tally.Add("over loopback");
         std::vector<XmlEvent> expected = JoinText(m_sound.Run(input, NULL));
         bool wellFormed = m_sound.WellFormed();
+        int pings = m_sound.Pings();
         bool boundMattered = m_sound.BoundMattered();
         std::vector<XmlEvent> bounded;
         if (boundMattered)
@@ -368,6 +375,13 @@ private:
             return Verdict::Failed("over loopback: log-on " + std::to_string(callback.loggedOn) + ", disconnected " +
                                    std::to_string(callback.disconnected) + ", reconnecting " +
                                    std::to_string(callback.reconnecting));
+        // What the client sent after its log-on: the stream's opening and one answer per ping.
+        Blob answers = "<stream> ";
+        for (int i = 0; i < pings; i++)
+            answers += "<pong/>";
+        if (m_clientSent != answers)
+            return Verdict::Failed("over loopback, the client sent \"" + Printable(m_clientSent, 120) + "\" instead of \"" +
+                                   Printable(answers, 120) + "\"");
         std::vector<XmlEvent> got = JoinText(callback.events);
         if (!wellFormed)
         {
@@ -428,11 +442,14 @@ private:
             }
         }
         // The end of the input is the end of the connection; what the client still sends
-        // is read so that it is not cut off by a reset.
+        // is read, so that it is not cut off by a reset, and kept.
         shutdown(s, SD_SEND);
+        size_t end = seen.find("\n\n");
+        m_clientSent = end == std::string::npos ? Blob() : seen.substr(end + 2);
         char buffer[4096];
-        while (recv(s, buffer, sizeof(buffer), 0) > 0)
-            ;
+        int n;
+        while ((n = recv(s, buffer, sizeof(buffer), 0)) > 0)
+            m_clientSent.append(buffer, (size_t)n);
         closesocket(s);
     }
 
@@ -448,6 +465,7 @@ private:
     HANDLE m_serverReady = NULL;
     HANDLE m_serverDone = NULL;
     const Blob* volatile m_input = NULL;
+    Blob m_clientSent;      // by the client after its log-on block; the server thread's
     volatile bool m_stopping = false;
     CXMLConnectionParams m_params;
 };
