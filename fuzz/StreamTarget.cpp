@@ -194,18 +194,95 @@ public:
     int messages = 0;
 };
 
-bool ReadUntil(SOCKET s, const char* marker, std::string& seen)
+// The server's end of one connection. Non-blocking, and every wait also watches for the
+// client having ended: under Wine a blocking send does not always return when the client has
+// reset the connection.
+class ServerEnd
 {
-    char buffer[2048];
-    while (seen.find(marker) == std::string::npos)
+public:
+    ServerEnd(SOCKET s, HANDLE clientGone) : m_socket(s), m_gone(clientGone)
     {
-        int n = recv(s, buffer, sizeof(buffer), 0);
-        if (n <= 0)
-            return false;
-        seen.append(buffer, (size_t)n);
+        u_long nonBlocking = 1;
+        ioctlsocket(m_socket, FIONBIO, &nonBlocking);
     }
-    return true;
-}
+
+    // FALSE once the connection has ended.
+    bool Send(const char* data, size_t length)
+    {
+        while (length > 0)
+        {
+            int n = send(m_socket, data, (int)std::min<size_t>(length, 1 << 20), 0);
+            if (n > 0)
+            {
+                data += n;
+                length -= (size_t)n;
+            }
+            else if (WSAGetLastError() != WSAEWOULDBLOCK || !Wait(true))
+                return false;
+        }
+        return true;
+    }
+
+    bool ReadUntil(const char* marker, std::string& seen)
+    {
+        char buffer[2048];
+        while (seen.find(marker) == std::string::npos)
+        {
+            int n = recv(m_socket, buffer, sizeof(buffer), 0);
+            if (n > 0)
+                seen.append(buffer, (size_t)n);
+            else if (n == 0 || WSAGetLastError() != WSAEWOULDBLOCK || !Wait(false))
+                return false;
+        }
+        return true;
+    }
+
+    // What the client sends until it closes its end.
+    void Drain(std::string& out)
+    {
+        char buffer[4096];
+        for (;;)
+        {
+            int n = recv(m_socket, buffer, sizeof(buffer), 0);
+            if (n > 0)
+            {
+                out.append(buffer, (size_t)n);
+                continue;
+            }
+            if (n == 0 || WSAGetLastError() != WSAEWOULDBLOCK)
+                return;
+            if (!Wait(false) && !Ready(false, 200))
+                return;     // gone, and nothing more came
+        }
+    }
+
+    static bool Ready(SOCKET s, bool write, int ms)
+    {
+        fd_set set;
+        FD_ZERO(&set);
+        FD_SET(s, &set);
+        timeval step = { 0, ms * 1000 };
+        return select(0, write ? NULL : &set, write ? &set : NULL, NULL, &step) > 0;
+    }
+
+private:
+    bool Ready(bool write, int ms) { return Ready(m_socket, write, ms); }
+
+    // TRUE when the socket is ready, FALSE when the client has gone first.
+    bool Wait(bool write)
+    {
+        for (;;)
+        {
+            if (Ready(write, 20))
+                return true;
+            if (WaitForSingleObject(m_gone, 0) == WAIT_OBJECT_0)
+                return false;
+        }
+    }
+
+    SOCKET m_socket;
+    HANDLE m_gone;
+};
 
 // A connection whose blocks come from the calling thread: the real parsing, no socket.
 class SocketlessConnection : public CXMLConnection
@@ -252,6 +329,7 @@ public:
         m_port = ntohs(address.sin_port);
         m_serverReady = CreateEventW(NULL, FALSE, FALSE, NULL);
         m_serverDone = CreateEventW(NULL, FALSE, FALSE, NULL);
+        m_clientGone = CreateEventW(NULL, TRUE, FALSE, NULL);
         m_server = CreateThread(NULL, 0, ServerThread, this, 0, NULL);
         m_params.SetHost(L"127.0.0.1");
         m_params.SetPort(m_port);
@@ -331,6 +409,7 @@ public:
         }
         CloseHandle(m_serverReady);
         CloseHandle(m_serverDone);
+        CloseHandle(m_clientGone);
     }
 
 private:
@@ -359,17 +438,18 @@ private:
         if (boundMattered)
             bounded = JoinText(StreamModel(CXMLConnection::MaxCompressedLength).Run(input, NULL));
         m_input = &input;
+        ResetEvent(m_clientGone);
         RecordingCallback callback(true);
         {
             CXMLConnection connection(&callback, FALSE);
             SetEvent(m_serverReady);
-            if (!connection.Connect(&m_params))
-            {
-                WaitForSingleObject(m_serverDone, INFINITE);
-                return Verdict::Failed("the connection to the loopback server failed");
-            }
-            WaitForSingleObject(callback.done, INFINITE);
+            BOOL connected = connection.Connect(&m_params);
+            if (connected)
+                WaitForSingleObject(callback.done, INFINITE);
+            SetEvent(m_clientGone);
             WaitForSingleObject(m_serverDone, INFINITE);
+            if (!connected)
+                return Verdict::Failed("the connection to the loopback server failed");
         }
         if (callback.loggedOn != 1 || callback.disconnected != 1 || callback.reconnecting != 0)
             return Verdict::Failed("over loopback: log-on " + std::to_string(callback.loggedOn) + ", disconnected " +
@@ -405,9 +485,16 @@ private:
             WaitForSingleObject(m_serverReady, INFINITE);
             if (m_stopping)
                 return;
-            SOCKET s = accept(m_listener, NULL, NULL);
+            while (!ServerEnd::Ready(m_listener, false, 20) && WaitForSingleObject(m_clientGone, 0) != WAIT_OBJECT_0)
+                ;
+            SOCKET s = WaitForSingleObject(m_clientGone, 0) == WAIT_OBJECT_0 && !ServerEnd::Ready(m_listener, false, 0)
+                           ? INVALID_SOCKET
+                           : accept(m_listener, NULL, NULL);
             if (s == INVALID_SOCKET)
-                return;
+            {
+                SetEvent(m_serverDone);
+                continue;
+            }
             BOOL noDelay = TRUE;
             setsockopt(s, IPPROTO_TCP, TCP_NODELAY, (const char*)&noDelay, sizeof(noDelay));
             ServeOne(s, *m_input);
@@ -417,9 +504,9 @@ private:
 
     void ServeOne(SOCKET s, const Blob& input)
     {
+        ServerEnd end(s, m_clientGone);
         std::string seen;
-        send(s, "fuzz-challenge\n", 15, 0);
-        if (ReadUntil(s, "\n\n", seen))
+        if (end.Send("fuzz-challenge\n", 15) && end.ReadUntil("\n\n", seen))
         {
             // The pieces follow from the input, so a replay sends alike; the answer line goes
             // alone or together with the first piece.
@@ -432,24 +519,20 @@ private:
                 answer += input.substr(0, n);
                 at = n;
             }
-            bool ok = send(s, answer.data(), (int)answer.size(), 0) == (int)answer.size();
+            bool ok = end.Send(answer.data(), answer.size());
             while (ok && at < input.size())
             {
                 size_t n = rng.OneIn(4) ? input.size() - at : std::min(input.size() - at, rng.SmallLength(8192));
-                int sent = send(s, input.data() + at, (int)n, 0);
-                ok = sent > 0;
-                at += ok ? (size_t)sent : 0;
+                ok = end.Send(input.data() + at, n);
+                at += n;
             }
         }
         // The end of the input is the end of the connection; what the client still sends
         // is read, so that it is not cut off by a reset, and kept.
         shutdown(s, SD_SEND);
-        size_t end = seen.find("\n\n");
-        m_clientSent = end == std::string::npos ? Blob() : seen.substr(end + 2);
-        char buffer[4096];
-        int n;
-        while ((n = recv(s, buffer, sizeof(buffer), 0)) > 0)
-            m_clientSent.append(buffer, (size_t)n);
+        size_t block = seen.find("\n\n");
+        m_clientSent = block == std::string::npos ? Blob() : seen.substr(block + 2);
+        end.Drain(m_clientSent);
         closesocket(s);
     }
 
@@ -464,6 +547,7 @@ private:
     HANDLE m_server = NULL;
     HANDLE m_serverReady = NULL;
     HANDLE m_serverDone = NULL;
+    HANDLE m_clientGone = NULL;     // the client's connection has ended
     const Blob* volatile m_input = NULL;
     Blob m_clientSent;      // by the client after its log-on block; the server thread's
     volatile bool m_stopping = false;
