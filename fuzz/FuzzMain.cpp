@@ -58,6 +58,7 @@ struct Current
     bool running = false;
     uint64_t seed = 0;
     std::wstring outFolder;
+    std::wstring scratch;       // removed on the way out, also after a crash
     DWORD timeBound = 60000;
     HANDLE crashEvent = NULL;
     volatile LONG crashCode = 0;
@@ -106,6 +107,8 @@ DWORD WINAPI Watchdog(LPVOID)
             printf("\nHANG in %s at input %lld: more than %lu ms; input written to %s\n", gCurrent.target, gCurrent.index,
                    (unsigned long)gCurrent.timeBound, Narrow(path).c_str());
         fflush(stdout);
+        if (!gCurrent.scratch.empty())
+            TempDir::RemoveTree(gCurrent.scratch);
         TerminateProcess(GetCurrentProcess(), crashed ? 3 : 4);
     }
 }
@@ -504,6 +507,9 @@ int main(int argc, char** argv)
         fprintf(stderr, "fuzz: cannot make %s\n", Narrow(context.scratch).c_str());
         return 2;
     }
+    EnterCriticalSection(&gCurrent.lock);
+    gCurrent.scratch = context.scratch;
+    LeaveCriticalSection(&gCurrent.lock);
 
     if (o.seedPaths.empty())
     {
