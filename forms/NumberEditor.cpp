@@ -1,4 +1,5 @@
 #include "forms/NumberEditor.h"
+#include "forms/WindowClass.h"
 #include "ui/BufferedPaint.h"
 #include "ui/Dpi.h"
 #include "ui/FontCache.h"
@@ -11,21 +12,6 @@ namespace
 
 const TCHAR kEditorClass[] = _T("VKONUMBEREDITOR");
 const TCHAR kContainerClass[] = _T("NUMBEREDITORCONTAINER");
-
-BOOL RegisterEditorClass(LPCTSTR pszName)
-{
-    WNDCLASS wc;
-    if (::GetClassInfo(AfxGetInstanceHandle(), pszName, &wc))
-        return TRUE;
-    ZeroMemory(&wc, sizeof(wc));
-    wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
-    wc.lpfnWndProc = ::DefWindowProc;
-    wc.hInstance = AfxGetInstanceHandle();
-    wc.hCursor = ::LoadCursor(NULL, IDC_ARROW);
-    wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
-    wc.lpszClassName = pszName;
-    return AfxRegisterClass(&wc);
-}
 
 // The page style in the window's drawing state, with its text colour.
 void PaintPageStyle(CWnd* pWnd)
@@ -93,7 +79,7 @@ CNumberEditor::~CNumberEditor()
 
 BOOL CNumberEditor::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
 {
-    if (!RegisterEditorClass(m_strClassName))
+    if (!RegisterFormsWindowClass(m_strClassName))
         return FALSE;
     if (!CWnd::CreateEx(0, m_strClassName, _T(""), dwStyle, rect, pParentWnd, nID))
         return FALSE;
@@ -325,7 +311,7 @@ CNumberEditor* CNumberEditorContainer::GetEditor(int nIndex) const
 
 BOOL CNumberEditorContainer::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
 {
-    if (!RegisterEditorClass(m_strClassName))
+    if (!RegisterFormsWindowClass(m_strClassName))
         return FALSE;
     if (!CWnd::CreateEx(0, m_strClassName, _T(""), dwStyle, rect, pParentWnd, nID))
         return FALSE;

@@ -74,6 +74,17 @@ void CPropertyWnd::AddCancelKey(CVKODialog& dlg)
         pBar->AddItem(FormsString(IDS_SOFTKEY_CANCEL), IDCANCEL, TRUE);
 }
 
+BOOL CPropertyWnd::RunTextEntry(CTextEntryDlg& dlg, CString& text)
+{
+    AddConfirmKeys(dlg);
+    INT_PTR nResult = dlg.DoModal();
+    ForceSipDown();
+    if (nResult != IDOK)
+        return FALSE;
+    text = dlg.GetText();
+    return TRUE;
+}
+
 void CPropertyWnd::ForceSipDown()
 {
     if (m_hWnd != NULL)
@@ -100,12 +111,9 @@ BOOL CPropertyWnd::EditText(CVKOProperty* pProperty)
     dlg.SetMaxLength(pProperty->GetMaxLength());
     dlg.SetReadOnly(!pProperty->IsEditable());
     dlg.SetOwnBackground(m_bOwnBackground);
-    AddConfirmKeys(dlg);
-    INT_PTR nResult = dlg.DoModal();
-    ForceSipDown();
-    if (nResult != IDOK)
+    CString after;
+    if (!RunTextEntry(dlg, after))
         return FALSE;
-    CString after = dlg.GetText();
     pProperty->SetValue(after);
     return DiffersIgnoringCase(before, after);
 }
@@ -123,12 +131,9 @@ BOOL CPropertyWnd::EditEmail(CVKOProperty* pProperty)
     dlg.SetTitle(pProperty->GetCaption());
     dlg.SetReadOnly(!pProperty->IsEditable());
     dlg.SetOwnBackground(m_bOwnBackground);
-    AddConfirmKeys(dlg);
-    INT_PTR nResult = dlg.DoModal();
-    ForceSipDown();
-    if (nResult != IDOK)
+    CString after;
+    if (!RunTextEntry(dlg, after))
         return FALSE;
-    CString after = dlg.GetText();
     if (!IsAcceptableEmail(after))
     {
         AfxMessageBox(FormsString(IDS_INVALID_EMAIL), MB_OK);
@@ -261,12 +266,9 @@ BOOL CPropertyWnd::EnterFreeText(CVKOProperty* pProperty)
     dlg.SetOwnBackground(m_bOwnBackground);
     dlg.SetText(before);
     dlg.SetMaxLength(pProperty->GetMaxLength());
-    AddConfirmKeys(dlg);
-    INT_PTR nResult = dlg.DoModal();
-    ForceSipDown();
-    if (nResult != IDOK)
+    CString after;
+    if (!RunTextEntry(dlg, after))
         return FALSE;
-    CString after = dlg.GetText();
     pProperty->SetValue(after);
     pProperty->SetDisplayText(after);
     return DiffersIgnoringCase(before, after);

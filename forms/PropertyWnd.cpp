@@ -1,4 +1,5 @@
 #include "forms/PropertyWnd.h"
+#include "forms/WindowClass.h"
 #include "forms/FormsStrings.h"
 #include "forms/PropertyEditorHooks.h"
 #include "forms/PropertyItemRenderer.h"
@@ -18,21 +19,6 @@ namespace
 {
 
 const TCHAR kClassName[] = _T("PropertyWnd");
-
-BOOL RegisterPropertyClass()
-{
-    WNDCLASS wc;
-    if (::GetClassInfo(AfxGetInstanceHandle(), kClassName, &wc))
-        return TRUE;
-    ZeroMemory(&wc, sizeof(wc));
-    wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
-    wc.lpfnWndProc = ::DefWindowProc;
-    wc.hInstance = AfxGetInstanceHandle();
-    wc.hCursor = ::LoadCursor(NULL, IDC_ARROW);
-    wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
-    wc.lpszClassName = kClassName;
-    return AfxRegisterClass(&wc);
-}
 
 }
 
@@ -69,7 +55,7 @@ CPropertyWnd::~CPropertyWnd()
 
 BOOL CPropertyWnd::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
 {
-    if (!RegisterPropertyClass())
+    if (!RegisterFormsWindowClass(kClassName))
         AfxThrowResourceException();
     return CWnd::CreateEx(0, kClassName, kClassName, dwStyle, rect, pParentWnd, nID);
 }

@@ -16,6 +16,7 @@
 #include "ui/VirtualList.h"
 
 class CPropertyItemRenderer;
+class CTextEntryDlg;
 class CVKODialog;
 
 // What the property window sends its parent with WM_NOTIFY (wParam its control id). The
@@ -113,6 +114,8 @@ protected:
     void AddConfirmKeys(CVKODialog& dlg);
     void AddCancelKey(CVKODialog& dlg);
     void ForceSipDown();
+    // Save and Cancel, the dialog run, the input panel put away; FALSE unless saved.
+    BOOL RunTextEntry(CTextEntryDlg& dlg, CString& text);
     void RunEditor(CVKOProperty* pProperty, BOOL& bChanged);
     BOOL InActionStrip(const CPoint& point) const;
     BOOL IsNavigable(CVKOProperty* pProperty);
