@@ -589,3 +589,19 @@ TEST(PropertyWndShotTest, EveryTypeIsShown)
         host.DestroyHost();
     }
 }
+
+TEST_F(PropertyWndTest, AScanFillsTheTextRowAndClosesTheEntry)
+{
+    CTestScanSource scanner;
+    CVKOProperty* p = Add(CVKOProperty::typeText, _T("Package"), _T(""));
+    p->SetRequired(true);
+    host.properties.Validate();
+    CModalScript script;
+    InDialog<CTextEntryDlg>(script, [&](CTextEntryDlg&) { EXPECT_TRUE(scanner.Deliver(_T("370123456789"))); });
+    TapThen(p, script);
+    EXPECT_STREQ(L"370123456789", (LPCTSTR)p->GetValue());
+    ASSERT_EQ(1u, host.Heard(CPropertyWnd::notifyAfterEdit).size());
+    EXPECT_EQ(1, host.Heard(CPropertyWnd::notifyAfterEdit)[0].param);
+    EXPECT_FALSE(p->IsMarkedInvalid());
+    EXPECT_EQ(0u, scanner.ListenerCount());   // the entry stopped listening when it closed
+}
