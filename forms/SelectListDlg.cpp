@@ -252,7 +252,7 @@ BOOL CSelectListDlg::PreTranslateMessage(MSG* pMsg)
 {
     if (pMsg->message == WM_CHAR && m_searchBox.GetSafeHwnd() != NULL && (m_searchBox.GetStyle() & WS_VISIBLE) != 0)
     {
-        if (::GetFocus() == m_searchBox.m_hWnd)
+        if (pMsg->hwnd == m_searchBox.m_hWnd)
         {
             if (pMsg->wParam == VK_RETURN)
             {
@@ -262,7 +262,8 @@ BOOL CSelectListDlg::PreTranslateMessage(MSG* pMsg)
         }
         else
         {
-            // Typing anywhere in the dialog goes into the search box.
+            // Typing anywhere in the dialog goes into the search box; keys queued for the list
+            // before the focus moved follow in their order instead of being lost.
             m_searchBox.SetFocus();
             m_searchBox.PostMessage(WM_CHAR, pMsg->wParam, pMsg->lParam);
             return TRUE;

@@ -132,13 +132,11 @@ TEST(SelectListTest, TypingFiltersByPrefixOrSubstringWithMarksFolded)
             Pump();
             searchShown = IsShown(dlg.GetSearchBox());
             sip = SipUp();
-            // A key typed on the list goes into the search box, which then has the focus.
+            // Keys typed on the list go into the search box, in order, also those that were
+            // queued before the first of them moved the focus.
             dlg.GetList().SetFocus();
-            dlg.GetList().PostMessage(WM_CHAR, c.typed[0], 1);
-        });
-        script.Then([&] { return TextOf(dlg.GetSearchBox()) == std::wstring(1, c.typed[0]); }, [&] {
-            for (const wchar_t* p = c.typed + 1; *p; p++)
-                CWnd::GetFocus()->PostMessage(WM_CHAR, *p, 1);
+            for (const wchar_t* p = c.typed; *p; p++)
+                dlg.GetList().PostMessage(WM_CHAR, *p, 1);
         });
         script.Then([&] { return TextOf(dlg.GetSearchBox()) == c.typed; }, [&] {
             Pump();
