@@ -48,17 +48,10 @@ IWICImagingFactory* NewFactoryReference()
     return factory;
 }
 
-}
-
-BOOL CeDecodeImage(const void* pData, DWORD cbData, CeDecodedImage& image)
+// The first frame of the picture in the bytes, and its size, when it is one the program takes.
+BOOL OpenFirstFrame(IWICImagingFactory* factory, const void* pData, DWORD cbData, IWICBitmapFrameDecode** ppFrame,
+                    UINT& width, UINT& height)
 {
-    image.width = image.height = 0;
-    image.pixels.clear();
-    if (pData == NULL || cbData == 0)
-        return FALSE;
-    CComRelease<IWICImagingFactory> factory(NewFactoryReference());
-    if (factory.Get() == NULL)
-        return FALSE;
     CComRelease<IWICStream> stream;
     if (FAILED(factory->CreateStream(&stream))
         || FAILED(stream->InitializeFromMemory((BYTE*)pData, cbData)))
@@ -70,9 +63,45 @@ BOOL CeDecodeImage(const void* pData, DWORD cbData, CeDecodedImage& image)
     CComRelease<IWICBitmapFrameDecode> frame;
     if (FAILED(decoder->GetFrame(0, &frame)))
         return FALSE;
-    UINT width = 0, height = 0;
+    width = height = 0;
     if (FAILED(frame->GetSize(&width, &height)) || width == 0 || height == 0
         || width > CE_MAX_IMAGE_SIDE || height > CE_MAX_IMAGE_SIDE)
+        return FALSE;
+    *ppFrame = frame.Get();
+    (*ppFrame)->AddRef();
+    return TRUE;
+}
+
+}
+
+BOOL CeReadImageSize(const void* pData, DWORD cbData, UINT* pWidth, UINT* pHeight)
+{
+    if (pData == NULL || cbData == 0 || pWidth == NULL || pHeight == NULL)
+        return FALSE;
+    CComRelease<IWICImagingFactory> factory(NewFactoryReference());
+    if (factory.Get() == NULL)
+        return FALSE;
+    CComRelease<IWICBitmapFrameDecode> frame;
+    UINT width = 0, height = 0;
+    if (!OpenFirstFrame(factory.Get(), pData, cbData, &frame, width, height))
+        return FALSE;
+    *pWidth = width;
+    *pHeight = height;
+    return TRUE;
+}
+
+BOOL CeDecodeImage(const void* pData, DWORD cbData, CeDecodedImage& image)
+{
+    image.width = image.height = 0;
+    image.pixels.clear();
+    if (pData == NULL || cbData == 0)
+        return FALSE;
+    CComRelease<IWICImagingFactory> factory(NewFactoryReference());
+    if (factory.Get() == NULL)
+        return FALSE;
+    CComRelease<IWICBitmapFrameDecode> frame;
+    UINT width = 0, height = 0;
+    if (!OpenFirstFrame(factory.Get(), pData, cbData, &frame, width, height))
         return FALSE;
     CComRelease<IWICFormatConverter> converter;
     if (FAILED(factory->CreateFormatConverter(&converter))
@@ -98,6 +127,68 @@ BOOL CeDecodeImage(const void* pData, DWORD cbData, CeDecodedImage& image)
     }
     image.width = width;
     image.height = height;
+    return TRUE;
+}
+
+BOOL CeScaleImage(const CeDecodedImage& source, UINT width, UINT height, CeDecodedImage& scaled)
+{
+    scaled.width = scaled.height = 0;
+    scaled.pixels.clear();
+    if (source.width == 0 || source.height == 0 || width == 0 || height == 0
+        || source.pixels.size() < (size_t)source.width * source.height)
+        return FALSE;
+    try
+    {
+        scaled.pixels.resize((size_t)width * height);
+    }
+    catch (const std::bad_alloc&)
+    {
+        scaled.pixels.clear();
+        return FALSE;
+    }
+    // Each new pixel covers the source pixels from [x * sw / w] up to (but not including)
+    // [(x + 1) * sw / w], at least one: an average when shrinking, the nearest when growing.
+    for (UINT y = 0; y < height; y++)
+    {
+        UINT top = (UINT)((unsigned long long)y * source.height / height);
+        UINT bottom = (UINT)((unsigned long long)(y + 1) * source.height / height);
+        if (bottom <= top)
+            bottom = top + 1;
+        for (UINT x = 0; x < width; x++)
+        {
+            UINT left = (UINT)((unsigned long long)x * source.width / width);
+            UINT right = (UINT)((unsigned long long)(x + 1) * source.width / width);
+            if (right <= left)
+                right = left + 1;
+            // Colours weighed by their alpha, so that transparent pixels lend the average
+            // none of their (invisible) colour.
+            unsigned long long sum[3] = { 0, 0, 0 };
+            unsigned long long alpha = 0;
+            for (UINT sy = top; sy < bottom; sy++)
+            {
+                const DWORD* row = &source.pixels[(size_t)sy * source.width];
+                for (UINT sx = left; sx < right; sx++)
+                {
+                    DWORD p = row[sx];
+                    DWORD a = p >> 24;
+                    sum[0] += (p & 0xFF) * a;
+                    sum[1] += ((p >> 8) & 0xFF) * a;
+                    sum[2] += ((p >> 16) & 0xFF) * a;
+                    alpha += a;
+                }
+            }
+            unsigned long long n = (unsigned long long)(bottom - top) * (right - left);
+            DWORD value = (DWORD)((alpha + n / 2) / n) << 24;
+            if (alpha > 0)
+            {
+                for (int c = 0; c < 3; c++)
+                    value |= (DWORD)((sum[c] + alpha / 2) / alpha) << (8 * c);
+            }
+            scaled.pixels[(size_t)y * width + x] = value;
+        }
+    }
+    scaled.width = width;
+    scaled.height = height;
     return TRUE;
 }
 
