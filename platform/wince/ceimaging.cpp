@@ -48,6 +48,21 @@ IWICImagingFactory* NewFactoryReference()
     return factory;
 }
 
+// Room for width x height pixels; FALSE, and none, when the memory can't be had.
+BOOL AllocatePixels(CeDecodedImage& image, UINT width, UINT height)
+{
+    try
+    {
+        image.pixels.resize((size_t)width * height);
+        return TRUE;
+    }
+    catch (const std::bad_alloc&)
+    {
+        image.pixels.clear();
+        return FALSE;
+    }
+}
+
 // The first frame of the picture in the bytes, and its size, when it is one the program takes.
 BOOL OpenFirstFrame(IWICImagingFactory* factory, const void* pData, DWORD cbData, IWICBitmapFrameDecode** ppFrame,
                     UINT& width, UINT& height)
@@ -110,15 +125,8 @@ BOOL CeDecodeImage(const void* pData, DWORD cbData, CeDecodedImage& image)
                                         WICBitmapPaletteTypeCustom)))
         return FALSE;
 
-    try
-    {
-        image.pixels.resize((size_t)width * height);
-    }
-    catch (const std::bad_alloc&)
-    {
-        image.pixels.clear();
+    if (!AllocatePixels(image, width, height))
         return FALSE;
-    }
     UINT stride = width * 4;
     if (FAILED(converter->CopyPixels(NULL, stride, stride * height, (BYTE*)image.pixels.data())))
     {
@@ -137,15 +145,8 @@ BOOL CeScaleImage(const CeDecodedImage& source, UINT width, UINT height, CeDecod
     if (source.width == 0 || source.height == 0 || width == 0 || height == 0
         || source.pixels.size() < (size_t)source.width * source.height)
         return FALSE;
-    try
-    {
-        scaled.pixels.resize((size_t)width * height);
-    }
-    catch (const std::bad_alloc&)
-    {
-        scaled.pixels.clear();
+    if (!AllocatePixels(scaled, width, height))
         return FALSE;
-    }
     // Each new pixel covers the source pixels from [x * sw / w] up to (but not including)
     // [(x + 1) * sw / w], at least one: an average when shrinking, the nearest when growing.
     for (UINT y = 0; y < height; y++)

@@ -4,6 +4,7 @@
 // GUID name with its type's extension, and file removal that never fails loudly.
 #include "PictureTestSupport.h"
 #include "ScannerFixture.h"
+#include "SignatureTestSupport.h"
 #include "devices/CameraCapture.h"
 #include "devices/Picture.h"
 #include "support/TempDir.h"
@@ -34,21 +35,6 @@ protected:
     std::wstring fixture;
     std::wstring shots = dir / L"shots";
 };
-
-// 36 lower-case hexadecimal digits and hyphens in the GUID text's places, then the extension.
-bool IsGuidFileName(const std::wstring& name, const std::wstring& extension)
-{
-    if (name.size() != 36 + extension.size() || name.substr(36) != extension)
-        return false;
-    for (size_t i = 0; i < 36; i++)
-    {
-        wchar_t c = name[i];
-        bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
-        if (hyphen ? c != L'-' : !((c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f')))
-            return false;
-    }
-    return true;
-}
 
 }
 
@@ -223,7 +209,7 @@ TEST_F(CameraTest, TheTakersPictureIsNamedByANewGuidWithItsTypesExtension)
         ASSERT_TRUE(picture != NULL);
         std::vector<std::wstring> files = FilesIn(shots);
         ASSERT_EQ(1u, files.size()) << "the camera's own file is moved, not copied";
-        EXPECT_TRUE(IsGuidFileName(files[0], c.extension)) << CStringA(files[0].c_str()).GetString();
+        EXPECT_TRUE(sigtest::IsGuidFileName(files[0], c.extension)) << CStringA(files[0].c_str()).GetString();
         EXPECT_EQ(shots + L"\\" + files[0], (LPCTSTR)picture->GetPath());
         EXPECT_EQ(1, CameraRecord(L"CameraStillQuality")) << "the taker's quality 0 asks for low";
         names.push_back(files[0]);

@@ -4,6 +4,7 @@
 #include "PictureTestSupport.h"
 #include "ceimaging.h"
 #include "devices/Picture.h"
+#include "support/ListHost.h"
 #include "support/TempDir.h"
 #include <gtest/gtest.h>
 
@@ -30,17 +31,9 @@ SIZE ImageSize(IImage* image)
 std::vector<COLORREF> DrawnPixels(IImage* image, int cx, int cy)
 {
     std::vector<COLORREF> pixels;
-    BITMAPINFO bmi = {};
-    bmi.bmiHeader.biSize = sizeof(bmi.bmiHeader);
-    bmi.bmiHeader.biWidth = cx;
-    bmi.bmiHeader.biHeight = -cy;
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
-    void* bits = NULL;
-    HDC screen = GetDC(NULL);
-    HDC mem = CreateCompatibleDC(screen);
-    HBITMAP dib = CreateDIBSection(screen, &bmi, DIB_RGB_COLORS, &bits, NULL, 0);
-    ReleaseDC(NULL, screen);
+    DWORD* bits = NULL;
+    HDC mem = CreateCompatibleDC(NULL);
+    HBITMAP dib = listtest::NewTopDownDib(cx, cy, &bits);
     HGDIOBJ old = SelectObject(mem, dib);
     RECT rc = { 0, 0, cx, cy };
     if (SUCCEEDED(image->Draw(mem, &rc, NULL)))

@@ -2,6 +2,7 @@
 // Shared pieces of the camera, picture, attachment and picture view tests: picture files
 // written through WIC in a pattern that keeps far from the view's grey and white, and the
 // scripted camera's values under this process's device key.
+#include "HttpTestSupport.h"
 #include "ScannerTestSupport.h"
 #include <windows.h>
 #include <wincodec.h>
@@ -134,17 +135,7 @@ inline void RemoveCamera()
 // The names of the files in a folder, sorted.
 inline std::vector<std::wstring> FilesIn(const std::wstring& folder)
 {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((folder + L"\\*").c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE)
-        return names;
-    do
-    {
-        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            names.push_back(fd.cFileName);
-    } while (FindNextFileW(h, &fd));
-    FindClose(h);
+    std::vector<std::wstring> names = httptest::FolderFiles(folder);
     std::sort(names.begin(), names.end());
     return names;
 }
