@@ -17,6 +17,7 @@ public:
     T** operator&() { return &m_p; }
     T* operator->() const { return m_p; }
     T* Get() const { return m_p; }
+    void Attach(T* p) { if (m_p) m_p->Release(); m_p = p; }
 private:
     T* m_p;
 };
@@ -63,10 +64,17 @@ BOOL AllocatePixels(CeDecodedImage& image, UINT width, UINT height)
     }
 }
 
-// The first frame of the picture in the bytes, and its size, when it is one the program takes.
-BOOL OpenFirstFrame(IWICImagingFactory* factory, const void* pData, DWORD cbData, IWICBitmapFrameDecode** ppFrame,
-                    UINT& width, UINT& height)
+// The first frame of the picture in the bytes, and its size, when it is one the program takes;
+// the factory is handed back for further work on the frame.
+BOOL OpenFirstFrame(const void* pData, DWORD cbData, CComRelease<IWICImagingFactory>& factory,
+                    IWICBitmapFrameDecode** ppFrame, UINT& width, UINT& height)
 {
+    width = height = 0;
+    if (pData == NULL || cbData == 0)
+        return FALSE;
+    factory.Attach(NewFactoryReference());
+    if (factory.Get() == NULL)
+        return FALSE;
     CComRelease<IWICStream> stream;
     if (FAILED(factory->CreateStream(&stream))
         || FAILED(stream->InitializeFromMemory((BYTE*)pData, cbData)))
@@ -78,7 +86,6 @@ BOOL OpenFirstFrame(IWICImagingFactory* factory, const void* pData, DWORD cbData
     CComRelease<IWICBitmapFrameDecode> frame;
     if (FAILED(decoder->GetFrame(0, &frame)))
         return FALSE;
-    width = height = 0;
     if (FAILED(frame->GetSize(&width, &height)) || width == 0 || height == 0
         || width > CE_MAX_IMAGE_SIDE || height > CE_MAX_IMAGE_SIDE)
         return FALSE;
@@ -91,14 +98,12 @@ BOOL OpenFirstFrame(IWICImagingFactory* factory, const void* pData, DWORD cbData
 
 BOOL CeReadImageSize(const void* pData, DWORD cbData, UINT* pWidth, UINT* pHeight)
 {
-    if (pData == NULL || cbData == 0 || pWidth == NULL || pHeight == NULL)
+    if (pWidth == NULL || pHeight == NULL)
         return FALSE;
-    CComRelease<IWICImagingFactory> factory(NewFactoryReference());
-    if (factory.Get() == NULL)
-        return FALSE;
+    CComRelease<IWICImagingFactory> factory;
     CComRelease<IWICBitmapFrameDecode> frame;
     UINT width = 0, height = 0;
-    if (!OpenFirstFrame(factory.Get(), pData, cbData, &frame, width, height))
+    if (!OpenFirstFrame(pData, cbData, factory, &frame, width, height))
         return FALSE;
     *pWidth = width;
     *pHeight = height;
@@ -109,14 +114,10 @@ BOOL CeDecodeImage(const void* pData, DWORD cbData, CeDecodedImage& image)
 {
     image.width = image.height = 0;
     image.pixels.clear();
-    if (pData == NULL || cbData == 0)
-        return FALSE;
-    CComRelease<IWICImagingFactory> factory(NewFactoryReference());
-    if (factory.Get() == NULL)
-        return FALSE;
+    CComRelease<IWICImagingFactory> factory;
     CComRelease<IWICBitmapFrameDecode> frame;
     UINT width = 0, height = 0;
-    if (!OpenFirstFrame(factory.Get(), pData, cbData, &frame, width, height))
+    if (!OpenFirstFrame(pData, cbData, factory, &frame, width, height))
         return FALSE;
     CComRelease<IWICFormatConverter> converter;
     if (FAILED(factory->CreateFormatConverter(&converter))
