@@ -21,7 +21,7 @@ struct HtmlViewEntryPoints
 
 // The control initialisation is known by its ordinal, not by a name.
 const CLibraryEntry kHtmlViewEntries[] = {
-    { MAKEINTRESOURCEA(HTMLVIEW_INIT_ORDINAL), offsetof(HtmlViewEntryPoints, InitHTMLControl) },
+    LIBRARY_ENTRY(HtmlViewEntryPoints, InitHTMLControl, MAKEINTRESOURCEA(HTMLVIEW_INIT_ORDINAL)),
 };
 
 // Kept for the life of the process: display windows of its classes may live anywhere.
