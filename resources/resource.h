@@ -73,3 +73,10 @@
 #define IDS_TODAY                   50136
 #define IDS_INVALID_EMAIL           51300
 #define IDS_EDITOR_NOT_AVAILABLE    51301   // a row whose editor this program does not have
+// The camera's failures, kept by the capture for its caller, and the picture view's text for
+// a picture that can't be shown.
+#define IDS_CAMERA_NO_SUPPORT       51200
+#define IDS_CAMERA_OUT_OF_MEMORY    51201
+#define IDS_CAMERA_INVALID_ARGS     51202
+#define IDS_CAMERA_UNKNOWN_ERROR    51203   // "Unknown error: %d", the result as a signed decimal
+#define IDS_PICTURE_ERROR           51204
