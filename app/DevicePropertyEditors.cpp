@@ -1,11 +1,20 @@
 #include "app/DevicePropertyEditors.h"
+#include "devices/AttachmentStore.h"
+#include "devices/CameraCapture.h"
+#include "devices/HtmlViewer.h"
+#include "devices/Picture.h"
+#include "devices/PictureView.h"
 #include "devices/Signature.h"
 #include "devices/SignatureDlg.h"
 #include "devices/SignatureXml.h"
 #include "forms/PropertyWnd.h"
 #include "messaging/Compressed.h"
+#include "forms/DateTimeEditors.h"
 #include "messaging/XMLElement.h"
 #include "messaging/XmlReader.h"
+
+#include "resources/resource.h"
+#include "ui/VKOSoftKeyBar.h"
 
 #include <shellapi.h>
 
@@ -125,6 +134,110 @@ BOOL CDevicePropertyEditors::EditSignature(CPropertyWnd* pWnd, CVKOProperty* pPr
         return FALSE;
     pProperty->SetValue(after);
     return TRUE;
+}
+
+CAttachmentStore* CDevicePropertyEditors::GetStore()
+{
+    if (m_pStore == NULL)
+        m_pStore = CAttachmentStore::GetInstance();
+    return m_pStore;
+}
+
+BOOL CDevicePropertyEditors::EditPicture(CPropertyWnd* pWnd, CVKOProperty* pProperty, BOOL bReadOnly)
+{
+    if (pProperty == NULL)
+        return FALSE;
+    if (pProperty->GetValue().IsEmpty())
+        return bReadOnly ? FALSE : TakePicture(pProperty);
+    return ViewPicture(pWnd, pProperty, bReadOnly);
+}
+
+BOOL CDevicePropertyEditors::TakePicture(CVKOProperty* pProperty)
+{
+    CAttachmentStore* pStore = GetStore();
+    // The taker stops the scanner around the camera screen and names the file in the store's
+    // folder with a new GUID text, which becomes the attachment id.
+    CPictureTaker taker;
+    taker.SetFolder(pStore->GetFolder());
+    taker.SetQuality(1);
+    CPicture* pPicture = NULL;
+    try
+    {
+        pPicture = taker.TakePicture();
+    }
+    catch (CException* e)
+    {
+        // The camera's file stays where the camera put it; the row keeps its value.
+        e->Delete();
+        ShowNotAvailable();
+        return FALSE;
+    }
+    if (pPicture == NULL)
+        return FALSE;
+    CString path = pPicture->GetPath();
+    int nSlash = path.ReverseFind(_T('\\'));
+    int nDot = path.ReverseFind(_T('.'));
+    CString id = path.Mid(nSlash + 1, (nDot > nSlash ? nDot : path.GetLength()) - nSlash - 1);
+    __int64 now = CurrentTimeValue();
+    CAttachmentRef* pRef = new CAttachmentRef;
+    pRef->SetCreatedAt(now);
+    pRef->SetCrti(now);
+    pRef->SetAttachmentId(id);
+    pRef->SetFilePath(path);
+    pRef->SetMimeType(_T("image/jpeg"));
+    pRef->SetSent(FALSE);
+    pStore->Add(pRef);
+    pRef->Release();
+    pPicture->Release();
+    pProperty->SetValue(id);
+    return TRUE;
+}
+
+BOOL CDevicePropertyEditors::ViewPicture(CPropertyWnd* pWnd, CVKOProperty* pProperty, BOOL bReadOnly)
+{
+    CAttachmentStore* pStore = GetStore();
+    CString id = pProperty->GetValue();
+    CPicture* pPicture = pStore->LoadPicture(id);
+    if (pPicture != NULL)
+        pPicture->AddRef();
+    CString missing, close, title, remove;
+    missing.LoadString(IDS_NOT_AVAILABLE);
+    close.LoadString(IDS_CLOSE);
+    title.LoadString(IDS_PICTURE);
+    remove.LoadString(IDS_DELETE);
+    CPictureViewDlg dlg(pPicture, missing);
+    dlg.SetBackText(close);
+    dlg.SetTitle(title);
+    if (pWnd != NULL)
+        dlg.SetOwnBackground(pWnd->GetOwnBackground());
+    if (!bReadOnly)
+        if (CVKOSoftKeyBar* pBar = dlg.GetSoftKeyBar())
+            pBar->AddItem(remove, IDOK, TRUE);
+    BOOL bChanged = FALSE;
+    if (dlg.DoModal() == IDOK && !bReadOnly)
+    {
+        pProperty->SetValueText(_T(""));
+        if (pPicture != NULL)
+            pPicture->ReleaseImage();
+        pStore->Remove(id);
+        bChanged = TRUE;
+    }
+    if (pPicture != NULL)
+        pPicture->Release();
+    return bChanged;
+}
+
+void CDevicePropertyEditors::ShowHtml(CPropertyWnd* pWnd, CVKOProperty* pProperty)
+{
+    if (pProperty == NULL)
+        return;
+    CHtmlViewerDlg dlg(NULL);
+    dlg.SetTitle(pProperty->GetCaption());
+    dlg.SetHtml(pProperty->GetValue());
+    dlg.SetShowClose(TRUE);
+    if (pWnd != NULL)
+        dlg.SetOwnBackground(pWnd->GetOwnBackground());
+    dlg.DoModal();
 }
 
 void CDevicePropertyEditors::OpenLink(CPropertyWnd* pWnd, CVKOProperty* pProperty)

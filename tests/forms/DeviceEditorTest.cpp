@@ -1,14 +1,20 @@
 // The editors that the application installs for the property window: the stored signature
-// value written and read back point for point, unreadable values refused whole, and a
-// signature row edited through the real signature dialog with the pen.
+// value written and read back point for point, unreadable values refused whole, a signature
+// row edited through the real signature dialog with the pen, a picture row through the
+// scripted camera, the attachment store and the picture view, and an HTML row's viewer.
 #include <gtest/gtest.h>
 #include "FormsTestSupport.h"
 #include "app/DevicePropertyEditors.h"
+#include "devices/AttachmentStore.h"
+#include "devices/HtmlViewer.h"
+#include "devices/PictureView.h"
 #include "devices/Signature.h"
 #include "devices/SignatureDlg.h"
 #include "messaging/Compressed.h"
 #include "messaging/XMLElement.h"
+#include "support/TempDir.h"
 #include "ui/MessageBoxDlg.h"
+#include "platform/wince/ceplatform.h"
 
 using namespace formstest;
 
@@ -263,4 +269,155 @@ TEST(PropertyEditorHooksTest, WithoutTheApplicationsEditorsARowSaysItCannotBeOpe
     ASSERT_EQ(1u, host.Heard(CPropertyWnd::notifyAfterEdit).size());
     EXPECT_EQ(0, host.Heard(CPropertyWnd::notifyAfterEdit)[0].param);
     host.DestroyHost();
+}
+
+namespace
+{
+
+// The CE layer's scripted camera, under a device key of this program's own.
+class CScriptedCamera
+{
+public:
+    explicit CScriptedCamera(const std::wstring& picture)
+    {
+        wchar_t key[96];
+        wsprintfW(key, L"Software\\TarvelTest\\FormsDevice-%lu", GetCurrentProcessId());
+        m_key = key;
+        SetEnvironmentVariableW(CE_DEVICE_KEY_ENV, key);
+        Set(L"CameraDeviceKey", L"Drivers\\BuiltIn\\Camera");
+        Set(L"CameraPicture", picture.c_str());
+        DWORD ok = 0;
+        RegSetKeyValueW(HKEY_CURRENT_USER, key, L"CameraResult", REG_DWORD, &ok, sizeof(ok));
+    }
+    ~CScriptedCamera()
+    {
+        RegDeleteTreeW(HKEY_CURRENT_USER, m_key.c_str());
+        RegDeleteKeyW(HKEY_CURRENT_USER, m_key.c_str());
+        SetEnvironmentVariableW(CE_DEVICE_KEY_ENV, NULL);
+    }
+
+private:
+    void Set(LPCWSTR name, LPCWSTR value)
+    {
+        RegSetKeyValueW(HKEY_CURRENT_USER, m_key.c_str(), name, REG_SZ, value, (DWORD)((wcslen(value) + 1) * sizeof(wchar_t)));
+    }
+    std::wstring m_key;
+};
+
+bool FileExists(const CString& path)
+{
+    return ::GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+}
+
+TEST_F(DeviceEditorTest, APictureRowTakesShowsAndDeletesItsPicture)
+{
+    TempDir dir;
+    std::wstring fixture = dir / L"camera.png";
+    ASSERT_TRUE(SaveScreenPng(fixture.c_str()));   // whatever the screen shows is a picture
+    CScriptedCamera camera(fixture);
+    CAttachmentStore store((dir / L"atts").c_str());
+    editors.SetAttachmentStore(&store);
+    ASSERT_TRUE(host.CreateHost());
+    CVKOProperty* p = new CVKOProperty(_T("pic"), _T("Picture"), _T(""));
+    p->SetType(CVKOProperty::typePicture);
+    host.properties.AddProperty(p);
+
+    TapRow(host.properties.GetList(), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !p->GetValue().IsEmpty(); }));
+    Pump();
+    EXPECT_EQ(1, LastChanged());
+    EXPECT_STREQ(L"Picture taken", (LPCTSTR)p->GetText());
+    ASSERT_EQ(1, store.GetCount());
+    CAttachmentRef* pRef = store.Find(p->GetValue());
+    ASSERT_NE(nullptr, pRef);
+    CString file = pRef->GetFilePath();
+    EXPECT_TRUE(FileExists(file));
+    EXPECT_EQ(0, file.Find(store.GetFolder()));
+    EXPECT_STREQ(L"image/jpeg", (LPCTSTR)pRef->GetMimeType());
+    EXPECT_FALSE(pRef->IsSent());
+
+    // Opened again it shows the picture; Close keeps it, Delete removes it with its file.
+    std::wstring keys;
+    CModalScript keep;
+    keep.Then([] { return ActiveDialogOf<CPictureViewDlg>() != NULL; }, [&] {
+        Pump();
+        keys = SoftKeysOf(*ActiveDialogOf<CPictureViewDlg>());
+        if (OnDeviceScreen())
+            SaveShot(L"picture_view");
+        ActiveDialogOf<CPictureViewDlg>()->PostMessage(WM_COMMAND, IDCANCEL, 0);
+    });
+    keep.Start();
+    TapRow(host.properties.GetList(), 0);
+    EXPECT_TRUE(PumpUntil([&] { return keep.Done() && ActiveDialog() == NULL; }));
+    keep.Stop();
+    EXPECT_EQ(L"Delete=1", keys);
+    EXPECT_EQ(0, LastChanged());
+    EXPECT_EQ(1, store.GetCount());
+
+    CModalScript remove;
+    remove.Then([] { return ActiveDialogOf<CPictureViewDlg>() != NULL; },
+                [] { ActiveDialogOf<CPictureViewDlg>()->PostMessage(WM_COMMAND, IDOK, 0); });
+    remove.Start();
+    TapRow(host.properties.GetList(), 0);
+    EXPECT_TRUE(PumpUntil([&] { return remove.Done() && ActiveDialog() == NULL; }));
+    remove.Stop();
+    Pump();
+    EXPECT_EQ(1, LastChanged());
+    EXPECT_TRUE(p->GetValue().IsEmpty());
+    EXPECT_EQ(0, store.GetCount());
+    EXPECT_FALSE(FileExists(file));
+}
+
+TEST_F(DeviceEditorTest, AReadOnlyPictureIsShownWithoutDelete)
+{
+    TempDir dir;
+    CAttachmentStore store((dir / L"atts").c_str());
+    editors.SetAttachmentStore(&store);
+    ASSERT_TRUE(host.CreateHost(TRUE));
+    CVKOProperty* p = new CVKOProperty(_T("pic"), _T("Picture"), _T("no-such-attachment"));
+    p->SetType(CVKOProperty::typePicture);
+    host.properties.AddProperty(p);
+    std::wstring keys, caption;
+    CModalScript script;
+    script.Then([] { return ActiveDialogOf<CPictureViewDlg>() != NULL; }, [&] {
+        Pump();
+        CPictureViewDlg& d = *ActiveDialogOf<CPictureViewDlg>();
+        keys = SoftKeysOf(d);
+        caption = (LPCTSTR)d.GetPictureWnd().GetCaption();
+        if (OnDeviceScreen())
+            SaveShot(L"picture_view_missing");
+        d.PostMessage(WM_COMMAND, IDOK, 0);
+    });
+    script.Start();
+    TapRow(host.properties.GetList(), 0);
+    EXPECT_TRUE(PumpUntil([&] { return script.Done() && ActiveDialog() == NULL; }));
+    script.Stop();
+    EXPECT_EQ(L"", keys);
+    EXPECT_EQ(L"Not available", caption);
+    EXPECT_STREQ(L"no-such-attachment", (LPCTSTR)p->GetValue());
+    EXPECT_TRUE(host.Heard(CPropertyWnd::notifyAfterEdit).empty());
+}
+
+TEST_F(DeviceEditorTest, AnHtmlRowOpensTheViewerTitledWithItsCaption)
+{
+    ASSERT_TRUE(host.CreateHost());
+    CVKOProperty* p = new CVKOProperty(_T("notes"), _T("Notes"), _T("<b>Ring twice</b>"));
+    p->SetType(CVKOProperty::typeHtml);
+    host.properties.AddProperty(p);
+    std::wstring title;
+    CModalScript script;
+    script.Then([] { return ActiveDialogOf<CHtmlViewerDlg>() != NULL; }, [&] {
+        Pump();
+        title = (LPCTSTR)ActiveDialogOf<CHtmlViewerDlg>()->GetTitle();
+        ActiveDialogOf<CHtmlViewerDlg>()->PostMessage(WM_COMMAND, IDCANCEL, 0);
+    });
+    script.Start();
+    TapRow(host.properties.GetList(), 0);
+    EXPECT_TRUE(PumpUntil([&] { return script.Done() && ActiveDialog() == NULL; }));
+    script.Stop();
+    EXPECT_EQ(L"Notes", title);
+    EXPECT_EQ(1u, host.Heard(CPropertyWnd::notifyBeforeOpen).size());
+    EXPECT_STREQ(L"<b>Ring twice</b>", (LPCTSTR)p->GetValue());
 }
