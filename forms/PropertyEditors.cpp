@@ -193,34 +193,11 @@ BOOL CPropertyWnd::TakeOption(CVKOProperty* pProperty, const CPropertyOption* pO
     return DiffersIgnoringCase(before, pOption->GetValue());
 }
 
-BOOL CPropertyWnd::EditYesNo(CVKOProperty* pProperty)
+BOOL CPropertyWnd::PickOption(CVKOProperty* pProperty, CPtrArray& items, BOOL bSorted)
 {
-    COptionList options;
-    options.AddOwned(_T(""), FormsString(IDS_NONE));
-    options.AddOwned(_T("1"), FormsString(IDS_YES));
-    options.AddOwned(_T("0"), FormsString(IDS_NO));
     CSelectListDlg dlg;
-    dlg.SetSorted(TRUE);
-    dlg.SetItems(options.Items());
-    dlg.SetCustomMatch(FALSE);
-    dlg.SetContainsMatch(TRUE);
-    dlg.SetOwnBackground(m_bOwnBackground);
-    dlg.SetTitle(pProperty->GetCaption());
-    dlg.SetRowHeight(ScaleY(30));
-    AddCancelKey(dlg);
-    if (dlg.DoModal() != IDOK || dlg.GetSelected() == NULL)
-        return FALSE;
-    return TakeOption(pProperty, (const CPropertyOption*)dlg.GetSelected());
-}
-
-BOOL CPropertyWnd::EditOption(CVKOProperty* pProperty)
-{
-    COptionList options;
-    if (!pProperty->IsRequired())
-        options.AddOwned(_T(""), FormsString(IDS_NONE));
-    options.AddBorrowed(pProperty);
-    CSelectListDlg dlg;
-    dlg.SetItems(options.Items());
+    dlg.SetSorted(bSorted);
+    dlg.SetItems(items);
     dlg.SetCustomMatch(FALSE);
     dlg.SetContainsMatch(TRUE);
     dlg.SetOwnBackground(m_bOwnBackground);
@@ -233,6 +210,24 @@ BOOL CPropertyWnd::EditOption(CVKOProperty* pProperty)
     if (!pChosen->IsKindOf(RUNTIME_CLASS(CPropertyOption)))
         return FALSE;
     return TakeOption(pProperty, (const CPropertyOption*)pChosen);
+}
+
+BOOL CPropertyWnd::EditYesNo(CVKOProperty* pProperty)
+{
+    COptionList options;
+    options.AddOwned(_T(""), FormsString(IDS_NONE));
+    options.AddOwned(_T("1"), FormsString(IDS_YES));
+    options.AddOwned(_T("0"), FormsString(IDS_NO));
+    return PickOption(pProperty, options.Items(), TRUE);
+}
+
+BOOL CPropertyWnd::EditOption(CVKOProperty* pProperty)
+{
+    COptionList options;
+    if (!pProperty->IsRequired())
+        options.AddOwned(_T(""), FormsString(IDS_NONE));
+    options.AddBorrowed(pProperty);
+    return PickOption(pProperty, options.Items(), FALSE);
 }
 
 BOOL CPropertyWnd::EditOptionOrText(CVKOProperty* pProperty)

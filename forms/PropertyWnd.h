@@ -122,6 +122,9 @@ protected:
     // The chosen option of a choice list into the row: its value, and its text unless the
     // value is empty.
     static BOOL TakeOption(CVKOProperty* pProperty, const CPropertyOption* pOption);
+    // The selection list of the options, filtered by substring; TRUE when the chosen one
+    // changed the row.
+    BOOL PickOption(CVKOProperty* pProperty, CPtrArray& items, BOOL bSorted);
     static void DrawRowCallback(CVKOObject* pRow, CDC* pDC, const RECT* pRect, BOOL bSelected, DWORD_PTR nContext);
 
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
