@@ -28,6 +28,12 @@
 #define IDS_WARNING             50104
 #define IDS_ERROR               50105
 
+// The keypad: its question before a long value, and the keypad dialog's soft-key menu with
+// its one command, the switch between digit and letter keys.
+#define IDS_CONFIRM_QUANTITY    50017
+#define IDR_MENU_KEYPAD         956
+#define ID_KEYPAD_TOGGLE_LETTERS 1007
+
 // The server's refusals at log-on.
 #define IDS_LOGON_INVALID       50110
 #define IDS_LOGON_NO_ACCESS     50111
