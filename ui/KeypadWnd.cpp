@@ -622,6 +622,15 @@ void CKeypadWnd::CreateLetterKeys()
     }
 }
 
+CRect CKeypadWnd::GetEditRect() const
+{
+    int editWidth = ScaleX(145), editHeight = ScaleY(24);
+    // Centred on the screen, so that every keypad of the program puts its field in one place.
+    CRect edit(0, 0, editWidth, editHeight);
+    edit.OffsetRect(GetScreenWidth() / 2 - editWidth / 2, ScaleY(8) + (m_strTitle.IsEmpty() ? 0 : ScaleY(13)));
+    return edit;
+}
+
 void CKeypadWnd::RecalcLayout()
 {
     if (m_edit.m_hWnd == NULL)
@@ -629,11 +638,8 @@ void CKeypadWnd::RecalcLayout()
     CRect client;
     GetClientRect(&client);
     BOOL bTitled = !m_strTitle.IsEmpty();
-
-    int editWidth = ScaleX(145), editHeight = ScaleY(24);
-    // Centred on the screen, so that every keypad of the program puts its field in one place.
-    CRect edit(0, 0, editWidth, editHeight);
-    edit.OffsetRect(GetScreenWidth() / 2 - editWidth / 2, ScaleY(8) + (bTitled ? ScaleY(13) : 0));
+    CRect edit = GetEditRect();
+    int editHeight = edit.Height();
     m_edit.MoveWindow(&edit);
 
     if (m_pBackspace != NULL && m_pBackspace->GetSafeHwnd() != NULL)
@@ -746,9 +752,10 @@ int CKeypadWnd::OnCreate(LPCREATESTRUCT lpCreateStruct)
 {
     if (CBaseWnd::OnCreate(lpCreateStruct) == -1)
         return -1;
-    CRect empty(0, 0, 0, 0);
     m_edit.SetPlaceholder(m_strPlaceholder);
-    if (!m_edit.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, empty, this, idEdit))
+    // At its place from the start: a field scrolled to its caret while it had no width
+    // would keep the start of its text out of view.
+    if (!m_edit.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, GetEditRect(), this, idEdit))
         return -1;
     CFont* pFont = m_pEditFont != NULL ? m_pEditFont : GetCachedFont(16, FW_BOLD, FALSE, FALSE);
     m_edit.SendMessage(WM_SETFONT, (WPARAM)pFont->GetSafeHandle(), TRUE);

@@ -183,6 +183,7 @@ protected:
     BOOL IsSeparatorLabel(const CString& label) const;
     void EditDirectly(const CString& label);
     void FocusEdit();
+    CRect GetEditRect() const;
 
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
     afx_msg void OnDestroy();
