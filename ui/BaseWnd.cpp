@@ -208,8 +208,8 @@ BOOL CBaseWnd::PreTranslateMessage(MSG* pMsg)
         POINT release = { GET_X_LPARAM(pMsg->lParam), GET_Y_LPARAM(pMsg->lParam) };
         if ((release.x != m_ptTapStart.x || release.y != m_ptTapStart.y) && OnGesture(m_ptTapStart, release))
         {
-            // The window that had the pen (a key, say) lets go without a click, so that
-            // nothing stays pushed.
+            // The window that had the pen (a key, say) never sees the release: taking the pen
+            // from it ends its press, so that nothing stays captured or pushed.
             if (::GetCapture() == pMsg->hwnd)
                 ::ReleaseCapture();
             return TRUE;

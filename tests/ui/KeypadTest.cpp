@@ -318,6 +318,7 @@ TEST_F(KeypadTest, TheWeightKeypadLimitsTapsAndTheDevicesKeysAlike)
         { L"12,345", L"12,34" },
         { L"12.345", L"12.34" },
         { L"12345.678", L"12345.67" },
+        { L"12345,678", L"12345,67" },
         { L"-12345", L"-1234" },
     };
     for (const Case& c : cases)
@@ -802,6 +803,7 @@ public:
     std::vector<Gesture> gestures;
     std::vector<WPARAM> talks;
     int releases = 0;   // WM_LBUTTONUP that reached the window
+    UINT clicks = 0;    // BN_CLICKED of its buttons
     BOOL consume = TRUE;
 
 protected:
@@ -809,6 +811,8 @@ protected:
     {
         if (message == WM_LBUTTONUP)
             releases++;
+        if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED)
+            clicks++;
         return CBaseWnd::WindowProc(message, wParam, lParam);
     }
 };
@@ -861,6 +865,23 @@ TEST_F(BaseWndTest, AReleaseWhereThePenWentDownIsATapAnyOtherAGesture)
         }
         EXPECT_EQ(c.releases, wnd.releases);
     }
+
+    // A stroke that starts on a button: the button lets go of the pen without a click.
+    CButton button;
+    ASSERT_TRUE(button.Create(L"Key", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(20, 20, 120, 60), &wnd, 77));
+    wnd.consume = TRUE;
+    wnd.gestures.clear();
+    ::PostMessage(button.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(90, 20));
+    owner.Settle();
+    bool pushedWhileDown = (button.GetState() & BST_PUSHED) != 0;
+    ::PostMessage(button.m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(10, 22));
+    owner.Settle();
+    EXPECT_TRUE(pushedWhileDown);
+    EXPECT_EQ(1u, wnd.gestures.size());
+    EXPECT_EQ(0u, button.GetState() & BST_PUSHED);
+    EXPECT_TRUE(::GetCapture() != button.m_hWnd);
+    EXPECT_EQ(0u, wnd.clicks);
+    button.DestroyWindow();
 
     // The Talk key's release.
     ::PostMessage(wnd.m_hWnd, WM_KEYUP, VK_F3, 0);

@@ -74,11 +74,11 @@ inline void Tap(HWND hWnd)
     ::PostMessage(hWnd, WM_LBUTTONUP, 0, pt);
 }
 
-// A stroke from one point to another of the same window (the pen's window keeps it).
+// A quick stroke from one point to another, both in the coordinates of the window where the
+// pen went down (which keeps the pen): no move between them was sampled.
 inline void Stroke(HWND hWnd, POINT from, POINT to)
 {
     ::PostMessage(hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
-    ::PostMessage(hWnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to.x, to.y));
     ::PostMessage(hWnd, WM_LBUTTONUP, 0, MAKELPARAM(to.x, to.y));
 }
 
