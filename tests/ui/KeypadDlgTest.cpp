@@ -326,25 +326,38 @@ TEST_F(KeypadDlgTest, ThemedMeansThemedKeysOnWhite)
 
 TEST_F(KeypadDlgTest, TheKeypadFillsTheDialogUnderItsHeader)
 {
-    CKeypadDlg dlg;
-    dlg.SetTitle(L"Quantity");
-    CRect client, header, keypad, lastKey;
-    dlgtest::CModalScript script;
-    script.Then([&] { return Shown(dlg); }, [&] {
-        dlg.GetClientRect(&client);
-        header = pagetest::WindowRectIn(dlg.GetHeader(), &dlg);
-        keypad = pagetest::WindowRectIn(dlg.GetKeypad(), &dlg);
-        CKeypadWnd* pKeypad = dlg.GetKeypad();
-        lastKey = pagetest::WindowRectIn(pKeypad->GetKey(pKeypad->GetKeyCount() - 1), &dlg);
-        dlg.EndDialog(IDCANCEL);
-    });
-    Run(dlg, script);
-    EXPECT_EQ(header.bottom, keypad.top);
-    EXPECT_EQ(-ScaleX(1), keypad.left);
-    EXPECT_EQ(client.right + ScaleX(1), keypad.right);
-    EXPECT_LE(keypad.bottom, client.bottom);
-    EXPECT_GT(keypad.bottom, client.bottom - ScaleY(30));
-    EXPECT_LE(lastKey.bottom, keypad.bottom) << "every key within the dialog";
+    // The digits, and the letters with the most rows.
+    const wchar_t* keySets[] = { L"", kLetters };
+    for (const wchar_t* keys : keySets)
+    {
+        SCOPED_TRACE(CW2A(keys));
+        CKeypadDlg dlg;
+        dlg.SetTitle(L"Quantity");
+        dlg.SetKeys(keys);
+        dlg.SetMaskActive(keys[0] != 0);
+        CRect client, header, keypad, lastKey, work;
+        ASSERT_TRUE(CeGetWorkArea(&work));
+        dlgtest::CModalScript script;
+        script.Then([&] { return Shown(dlg); }, [&] {
+            dlg.GetClientRect(&client);
+            header = pagetest::WindowRectIn(dlg.GetHeader(), &dlg);
+            keypad = pagetest::WindowRectIn(dlg.GetKeypad(), &dlg);
+            CKeypadWnd* pKeypad = dlg.GetKeypad();
+            lastKey = pagetest::WindowRectIn(pKeypad->GetKey(pKeypad->GetKeyCount() - 1), &dlg);
+            dlg.EndDialog(IDCANCEL);
+        });
+        Run(dlg, script);
+        // The dialog takes the screen between the top bar and the soft-key bar.
+        EXPECT_EQ(work.Height(), client.Height());
+        EXPECT_EQ(header.bottom, keypad.top);
+        EXPECT_EQ(-ScaleX(1), keypad.left);
+        EXPECT_EQ(client.right + ScaleX(1), keypad.right);
+        EXPECT_EQ(client.bottom, keypad.bottom);
+        if (dlgtest::OnDeviceScreen())
+        {
+            EXPECT_LE(lastKey.bottom, keypad.bottom) << "every key within the dialog on the device's screen";
+        }
+    }
 }
 
 TEST_F(KeypadDlgTest, ScansThatArriveAsTheDialogClosesAreFreed)

@@ -6,9 +6,13 @@
 #include "resources/resource.h"
 #include "ui/BaseWnd.h"
 #include "ui/Colors.h"
+#include "ui/AlphaImage.h"
 #include "ui/FontCache.h"
+#include "ui/MessageBoxDlg.h"
 #include "ui/StyleManager.h"
 #include "ui/VKOSoftKeyBar.h"
+
+#include <algorithm>
 
 using namespace keypadtest;
 
@@ -726,6 +730,135 @@ TEST_F(KeypadTest, TheWindowClassAndItsBackground)
     // Without a parent window there is nothing to create.
     CKeypadWnd orphan(&listener, NULL);
     EXPECT_FALSE(orphan.Create(CRect(0, 0, 100, 100)));
+}
+
+TEST_F(KeypadTest, TheOptionsThatTheProgramLeavesAtTheirDefaults)
+{
+    // The four-column grid with a sign key.
+    std::vector<std::wstring> signGrid = { L"1", L"2", L"3", L"",  L"4",   L"5", L"6", L"",
+                                           L"7", L"8", L"9", L"C", L"0", L"+/-", L"",  L"OK" };
+    Make([](CKeypadWnd& k) { k.SetSignKey(TRUE); });
+    EXPECT_EQ(signGrid, KeyLabels(*keypad));
+    CKeypadWnd::CKeyGrid grid = CKeypadWnd::GetKeyGrid(16, IsPortraitScreen(), TRUE, FALSE);
+    EXPECT_EQ(4, grid.nColumns);
+    EXPECT_EQ(grid.nWidth, pagetest::WindowRectIn(keypad->GetKey(0), keypad).Width());
+    struct SignCase
+    {
+        const wchar_t* before;
+        const wchar_t* after;
+    } signs[] = { { L" 12", L"-12" }, { L"-12", L"12" }, { L"--5", L"5" }, { L"", L"-" } };
+    for (const SignCase& c : signs)
+    {
+        keypad->SetValue(c.before);
+        TapId(CKeypadWnd::idSign);
+        EXPECT_EQ(c.after, Field()) << CW2A(c.before);
+    }
+    Make([](CKeypadWnd& k) {
+        k.SetSignKey(TRUE);
+        k.SetMode(CKeypadWnd::modeDecimal);
+    });
+    EXPECT_EQ(((CString)GetDecimalSeparator()).Left(1), KeyLabels(*keypad)[14].c_str());
+
+    // Sign and separator keys that edit instead of typing, the caret left at the end.
+    Make([](CKeypadWnd& k) {
+        k.SetDirectSignEditing(TRUE);
+        k.SetKeys(L"1;2;-;.;OK");
+    });
+    struct DirectCase
+    {
+        const wchar_t* before;
+        const wchar_t* key;
+        const wchar_t* after;
+    } direct[] = {
+        { L"12", L"-", L"-12" }, { L"-12", L"-", L"12" }, { L"-", L"-", L"-" }, { L"", L"-", L"-" },
+        { L"12", L".", L"12." }, { L"1.2", L".", L"1.2" }, { L"1,2", L".", L"1,2" },
+    };
+    for (const DirectCase& c : direct)
+    {
+        SCOPED_TRACE(std::string(CW2A(c.before)) + " " + std::string(CW2A(c.key)));
+        keypad->SetValue(c.before);
+        TapKey(c.key);
+        EXPECT_EQ(c.after, Field());
+        TapKey(L"1");
+        EXPECT_EQ(std::wstring(c.after) + L"1", Field()) << "typing goes on at the end";
+    }
+
+    // Scans kept but not shown.
+    Make([](CKeypadWnd& k) {
+        k.SetShowScans(FALSE);
+        k.SetValue(L"3");
+    });
+    keypad->PostMessage(WM_VKO_DIALOG_SCAN, 0, (LPARAM) new CScanEvent(0, L"X1"));
+    owner.Settle();
+    EXPECT_EQ(L"3", Field());
+    EXPECT_STREQ(L"X1", (LPCTSTR)keypad->GetScanText());
+
+    // A title moves the field down and makes the keys lower.
+    Make([](CKeypadWnd& k) { k.SetTitle(L"Count"); });
+    CRect edit = pagetest::WindowRectIn(&keypad->GetEdit(), keypad);
+    EXPECT_EQ(ScaleY(8) + ScaleY(13), edit.top);
+    grid = CKeypadWnd::GetKeyGrid(12, IsPortraitScreen(), FALSE, TRUE);
+    EXPECT_EQ(grid.nHeight, pagetest::WindowRectIn(keypad->GetKey(0), keypad).Height());
+    EXPECT_EQ(CKeypadWnd::GetKeyGrid(12, IsPortraitScreen(), FALSE, FALSE).nHeight - ScaleY(IsPortraitScreen() ? 2 : 4),
+              grid.nHeight);
+
+    // A placeholder is shown while the field is empty and unfocused, and never taken.
+    Make([](CKeypadWnd& k) { k.SetPlaceholder(L"Qty"); });
+    owner.SetFocus();
+    EXPECT_EQ(L"Qty", Field());
+    TapKey(L"OK");
+    EXPECT_STREQ(L"", (LPCTSTR)keypad->GetValueText());
+
+    // Own backspace image (not owned) and own field font.
+    CAlphaImage image;
+    CFont* pFont = GetCachedFont(20, FW_NORMAL, FALSE, FALSE);
+    Make([&](CKeypadWnd& k) {
+        k.SetBackspaceImage(&image);
+        k.SetEditFont(pFont);
+    });
+    ASSERT_TRUE(keypad->GetBackspaceButton() != NULL);
+    EXPECT_EQ(&image, keypad->GetBackspaceButton()->GetImage());
+    CRect button = pagetest::WindowRectIn(keypad->GetBackspaceButton(), keypad);
+    EXPECT_EQ(ScaleX(30), button.Width());
+    EXPECT_EQ(ScaleY(24), button.Height());
+    EXPECT_EQ((HFONT)pFont->GetSafeHandle(), (HFONT)keypad->GetEdit().SendMessage(WM_GETFONT));
+    delete keypad;
+    keypad = NULL;
+}
+
+TEST_F(KeypadTest, ALongValueIsConfirmedOnlyAfterAYes)
+{
+    struct Case
+    {
+        const wchar_t* typed;
+        UINT answer;   // 0: no question
+        bool confirmed;
+    } cases[] = { { L"12", 0, true }, { L"123", IDOK, true }, { L"123", IDCANCEL, false } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(CW2A(c.typed));
+        Make([](CKeypadWnd& k) { k.SetConfirmLength(2); });
+        TapKeys(c.typed);
+        CString question;
+        dlgtest::CModalScript script;
+        script.Then([] { return dlgtest::ActiveDialog() != NULL; }, [&] {
+            CWnd* pBox = CWnd::FromHandlePermanent(dlgtest::ActiveDialog());
+            CMessageBoxDlg* pMessage = dynamic_cast<CMessageBoxDlg*>(pBox);
+            if (pMessage != NULL)
+                question = pMessage->GetText();
+            pBox->PostMessage(WM_COMMAND, c.answer, 0);
+        });
+        if (c.answer != 0)
+            script.Start();
+        keypad->SendMessage(WM_COMMAND, IDOK, 0);
+        script.Stop();
+        EXPECT_EQ(c.confirmed, std::find(listener.calls.begin(), listener.calls.end(), "ok") != listener.calls.end());
+        EXPECT_STREQ(c.confirmed ? c.typed : L"", (LPCTSTR)keypad->GetValueText());
+        if (c.answer != 0)
+        {
+            EXPECT_STREQ(L"123\r\nIs this correct quantity?", (LPCTSTR)question);
+        }
+    }
 }
 
 TEST_F(KeypadTest, Screenshots)
