@@ -1,6 +1,7 @@
 #include "ui/BaseWnd.h"
 #include "ui/BufferedPaint.h"
 #include "ui/Colors.h"
+#include "ui/CustomEdit.h"
 #include "ui/Dpi.h"
 #include "ui/FontCache.h"
 #include "ui/VKOSoftKeyBar.h"
@@ -16,14 +17,6 @@ namespace
 
 // The phone's Talk key.
 const UINT kTalkKey = VK_F3;
-
-BOOL IsEditControl(HWND hWnd)
-{
-    TCHAR name[32];
-    if (hWnd == NULL || ::GetClassName(hWnd, name, 32) == 0)
-        return FALSE;
-    return lstrcmpi(name, _T("Edit")) == 0 || lstrcmpi(name, _T("WCE_EDIT")) == 0;
-}
 
 }
 
@@ -266,7 +259,7 @@ LRESULT CBaseWnd::OnHotKeyMessage(WPARAM wParam, LPARAM lParam)
 {
     if (!IsSmartphone() || HIWORD(lParam) != VK_ESCAPE)
         return 0;
-    if (IsEditControl(::GetFocus()))
+    if (IsEditWindow(::GetFocus()))
         SHSendBackToFocusWindow(WM_HOTKEY, wParam, lParam);
     else if (LOWORD(lParam) & MOD_KEYUP)
         OnBack();

@@ -175,8 +175,6 @@ void CKeypadDlg::OnDestroy()
 {
     // A dialog closed from its header's back button never ran OnCancel.
     StopListening();
-    MSG msg;
-    while (::PeekMessage(&msg, m_hWnd, WM_VKO_DIALOG_SCAN, WM_VKO_DIALOG_SCAN, PM_REMOVE))
-        delete (CScanEvent*)msg.lParam;
+    CScanEvent::DiscardPosted(m_hWnd, WM_VKO_DIALOG_SCAN);
     CVKOLayoutDlg::OnDestroy();
 }

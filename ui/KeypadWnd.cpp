@@ -798,9 +798,7 @@ int CKeypadWnd::OnCreate(LPCREATESTRUCT lpCreateStruct)
 void CKeypadWnd::OnDestroy()
 {
     // Scans still on their way belong to the keypad.
-    MSG msg;
-    while (::PeekMessage(&msg, m_hWnd, WM_VKO_DIALOG_SCAN, WM_VKO_DIALOG_SCAN, PM_REMOVE))
-        delete (CScanEvent*)msg.lParam;
+    CScanEvent::DiscardPosted(m_hWnd, WM_VKO_DIALOG_SCAN);
     RemoveKeys();
     if (m_pBackspace != NULL)
     {
