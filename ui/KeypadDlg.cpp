@@ -1,5 +1,6 @@
 #include "ui/KeypadDlg.h"
 #include "ui/VKOHeader.h"
+#include "ui/VKOSoftKeyBar.h"
 #include "foundation/ScanSource.h"
 #include "resources/resource.h"
 
@@ -97,13 +98,15 @@ BOOL CKeypadDlg::OnInitDialog()
     CRect client;
     GetClientRect(&client);
     m_pKeypad->Create(client);
+    // The keypad made a soft-key bar of its own, which would cover the dialog's keys.
+    if (m_pKeypad->GetSoftKeyBar() != NULL)
+        m_pKeypad->GetSoftKeyBar()->Hide(FALSE);
     if (GetHeader() != NULL)
         GetHeader()->SetDrawFrame(FALSE);
     m_layout.AddRow(m_pKeypad, _T(""), ROW_FILL_ALONE | ROW_EDGE_TO_EDGE, 1);
 
     if (CScanSource* pScanner = CScanSource::GetActive())
         pScanner->AddListener(m_hWnd, WM_VKO_DIALOG_SCAN, 0);
-    // The keypad made a soft-key bar of its own; the dialog's keys go in front again.
     if (m_pKeypad->IsMaskActive())
         SetSoftKeyMenu(IDR_MENU_KEYPAD);
     RecalcLayout();

@@ -282,6 +282,37 @@ TEST_F(KeypadDlgTest, AMaskedKeypadOffersTheLetterSwitchOnTheSoftKeyBar)
     EXPECT_EQ(0, keys);
 }
 
+TEST_F(KeypadDlgTest, TheDialogsOwnSoftKeysStayInFrontOfTheKeypad)
+{
+    // As the phone number editor gives its keypad dialog "Save" and "Cancel".
+    CKeypadDlg dlg;
+    dlg.SetKeys(L"1;2;3;4;5;6;7;8;9;+;0;OK");
+    dlg.GetSoftKeyBar()->AddItem(L"Save", IDOK, TRUE);
+    dlg.GetSoftKeyBar()->AddItem(L"Cancel", IDCANCEL, TRUE);
+    std::vector<std::wstring> keys;
+    std::vector<HWND> inFront;
+    HWND bar = NULL;
+    dlgtest::CModalScript script;
+    script.Then([&] { return Shown(dlg); }, [&] {
+        bar = dlg.GetSoftKeyBar()->GetHwnd();
+        for (int i = 0; i < 2; i++)
+        {
+            keys.push_back(pagetest::KeyText(bar, i));
+            RECT key = pagetest::KeyRect(bar, i);
+            POINT pt = { (key.left + key.right) / 2, (key.top + key.bottom) / 2 };
+            ::ClientToScreen(bar, &pt);
+            inFront.push_back(::WindowFromPoint(pt));
+        }
+        TapKey(dlg, L"+");
+        TapKey(dlg, L"4");
+    });
+    script.Then([&] { return Field(dlg) == L"+4"; }, [&] { pagetest::TapKey(bar, 0); });
+    EXPECT_EQ(IDOK, Run(dlg, script));
+    EXPECT_EQ((std::vector<std::wstring>{ L"Save", L"Cancel" }), keys);
+    EXPECT_EQ((std::vector<HWND>{ bar, bar }), inFront);
+    EXPECT_STREQ(L"+4", (LPCTSTR)dlg.GetValueText());
+}
+
 TEST_F(KeypadDlgTest, ARequiredValueKeepsTheDialogOpenUntilThereIsOne)
 {
     CKeypadDlg dlg;
