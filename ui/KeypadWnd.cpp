@@ -104,6 +104,7 @@ BEGIN_MESSAGE_MAP(CKeypadWnd, CBaseWnd)
     ON_COMMAND(CKeypadWnd::idOk, &CKeypadWnd::OnOK)
     ON_EN_UPDATE(CKeypadWnd::idEdit, &CKeypadWnd::OnEditUpdate)
     ON_MESSAGE(WM_VKO_DIALOG_SCAN, &CKeypadWnd::OnScanValue)
+    ON_MESSAGE(WM_KEYPAD_REBUILD, &CKeypadWnd::OnRebuildKeys)
 END_MESSAGE_MAP()
 
 CKeypadWnd::CKeypadWnd(CKeypadListener* pListener, CWnd* pParent)
@@ -129,7 +130,9 @@ CKeypadWnd::CKeypadWnd(CKeypadListener* pListener, CWnd* pParent)
       m_strOkLabel(_T("OK")),
       m_strClearLabel(_T("C")),
       m_strSignLabel(_T("+/-")),
-      m_pBackspaceImage(NULL)
+      m_pBackspaceImage(NULL),
+      m_nButtonCommandDepth(0),
+      m_bRebuildPosted(0)
 {
 }
 
@@ -485,6 +488,13 @@ void CKeypadWnd::RemoveKeys()
 
 void CKeypadWnd::RebuildKeys()
 {
+    if (m_nButtonCommandDepth > 0 && m_hWnd != NULL)
+    {
+        if (!m_bRebuildPosted)
+            m_bRebuildPosted = PostMessage(WM_KEYPAD_REBUILD, 0, 0) ? 1 : 0;
+        if (m_bRebuildPosted)
+            return;
+    }
     RemoveKeys();
     if (m_hWnd == NULL)
         return;
@@ -945,6 +955,29 @@ void CKeypadWnd::OnOK()
     m_strValue = text;
     if (m_pListener != NULL)
         m_pListener->OnKeypadOk();
+}
+
+BOOL CKeypadWnd::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    HWND hControl = (HWND)lParam;
+    BOOL bOwnButton = hControl != NULL && ::GetParent(hControl) == m_hWnd && LOWORD(wParam) != idEdit;
+    if (bOwnButton)
+        m_nButtonCommandDepth++;
+    BOOL bHandled = CBaseWnd::OnCommand(wParam, lParam);
+    if (bOwnButton)
+        m_nButtonCommandDepth--;
+    return bHandled;
+}
+
+LRESULT CKeypadWnd::OnRebuildKeys(WPARAM wParam, LPARAM lParam)
+{
+    (void)wParam;
+    (void)lParam;
+    m_bRebuildPosted = 0;
+    RebuildKeys();
+    RecalcLayout();
+    Invalidate();
+    return 0;
 }
 
 BOOL CKeypadWnd::ApplyMaskMode()

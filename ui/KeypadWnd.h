@@ -199,6 +199,8 @@ protected:
     afx_msg void OnOK();
     afx_msg void OnEditUpdate();
     afx_msg LRESULT OnScanValue(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnRebuildKeys(WPARAM wParam, LPARAM lParam);
+    virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
 
     CString m_strScanText;
@@ -234,6 +236,10 @@ protected:
     CString m_strSignLabel;
     CAlphaImage* m_pBackspaceImage;
     CString m_strPlaceholder;
+    // Inside the command of one of the keypad's own buttons, which must not be deleted
+    // under it: a rebuild then waits for WM_KEYPAD_REBUILD.
+    int m_nButtonCommandDepth;
+    BYTE m_bRebuildPosted;
 
     static UINT s_nDefaultBackspaceIcon;
 };

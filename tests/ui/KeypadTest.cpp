@@ -468,6 +468,49 @@ TEST_F(KeypadTest, TheMaskOffersDigitOrLetterKeysByPosition)
     owner.Settle();
     EXPECT_EQ(L"1", Field());
     EXPECT_EQ(kDigitLabels, KeyLabels(*keypad));
+
+    // A key whose own tap changes the key set: the clear key of the letters, the backspace
+    // button on the last character, a listener that switches on a key.
+    CKeypadWnd::SetDefaultBackspaceIcon(IDB_PNG_BACKSPACE);
+    Make([](CKeypadWnd& k) { k.SetMask(L"A99"); });
+    TapKey(L"Q");
+    EXPECT_EQ(kDigitLabels, KeyLabels(*keypad));
+    // The key outlives its own click; the new keys come right after.
+    CButton* pClear = keypad->FindKey(CKeypadWnd::idClear);
+    HWND hClear = pClear->m_hWnd;
+    keypad->SendMessage(WM_COMMAND, MAKEWPARAM(CKeypadWnd::idClear, BN_CLICKED), (LPARAM)hClear);
+    EXPECT_TRUE(::IsWindow(hClear));
+    EXPECT_EQ(pClear, keypad->FindKey(CKeypadWnd::idClear));
+    owner.Settle();
+    EXPECT_FALSE(::IsWindow(hClear));
+    EXPECT_EQ(L"", Field());
+    EXPECT_EQ(LetterLabelsWithClearAndOk(), KeyLabels(*keypad));
+    TapKey(L"Q");
+    TapKey(L"C");
+    EXPECT_EQ(L"", Field());
+    EXPECT_EQ(LetterLabelsWithClearAndOk(), KeyLabels(*keypad));
+    TapKey(L"Q");
+    Tap(keypad->GetBackspaceButton()->m_hWnd);
+    owner.Settle();
+    EXPECT_EQ(L"", Field());
+    EXPECT_EQ(LetterLabelsWithClearAndOk(), KeyLabels(*keypad));
+    struct CSwitchingListener : public CRecordingListener
+    {
+        CKeypadWnd* pKeypad = NULL;
+        virtual void OnKeypadKey(const CString& text)
+        {
+            CRecordingListener::OnKeypadKey(text);
+            pKeypad->SetKeys(L"X;Y;OK");
+        }
+    } switching;
+    CKeypadWnd own(&switching, &owner);
+    switching.pKeypad = &own;
+    ASSERT_TRUE(own.Create(owner.GetClientArea()));
+    owner.Settle();
+    Tap(KeyLabelled(own, L"5")->m_hWnd);
+    owner.Settle();
+    EXPECT_EQ(L"5", TextOf(own.GetEdit()));
+    EXPECT_EQ((std::vector<std::wstring>{ L"X", L"Y", L"OK" }), KeyLabels(own));
 }
 
 TEST_F(KeypadTest, TheDriverRouteKeypadStartsWithDigitsAndTogglesToLetters)
