@@ -1,10 +1,11 @@
 #pragma once
 // Shared pieces of the keypad tests: a listener that records its calls, an owner window that
 // can tell when the queue has been worked through, taps and key strokes sent as the pen and
-// the device's keyboard send them, and a comma as decimal separator for the runs that have a
-// prefix of their own.
+// the device's keyboard send them, a comma as decimal separator for the runs that have a
+// prefix of their own, and a scan source that delivers as the scanner window does.
 #include "DialogTestSupport.h"
 #include "foundation/ScanSource.h"
+#include "foundation/WindowMessages.h"
 #include "foundation/Utils.h"
 #include "ui/CustomButton.h"
 #include "ui/KeypadWnd.h"
@@ -157,6 +158,77 @@ public:
 private:
     std::wstring m_old;
     bool m_changed;
+};
+
+// A scan source as the scanner window is one: each scan goes to the newest listener whose
+// window still exists, with its own message and cookie; the others wait.
+class CTestScanSource : public CScanSource
+{
+public:
+    struct Listener
+    {
+        HWND hWnd;
+        UINT nMessage;
+        DWORD dwCookie;
+    };
+    std::vector<Listener> listeners;
+
+    virtual void AddListener(HWND hWnd, UINT nMessage, DWORD dwCookie)
+    {
+        for (const Listener& l : listeners)
+        {
+            if (l.hWnd == hWnd)
+                return;
+        }
+        listeners.push_back(Listener{ hWnd, nMessage, dwCookie });
+    }
+    virtual void RemoveListener(HWND hWnd)
+    {
+        for (size_t i = 0; i < listeners.size(); i++)
+        {
+            if (listeners[i].hWnd == hWnd)
+            {
+                listeners.erase(listeners.begin() + i);
+                return;
+            }
+        }
+    }
+    // The window that got it, NULL when nobody listens.
+    HWND Deliver(const wchar_t* code)
+    {
+        while (!listeners.empty())
+        {
+            Listener l = listeners.back();
+            if (!::IsWindow(l.hWnd))
+            {
+                listeners.pop_back();
+                continue;
+            }
+            ::PostMessage(l.hWnd, l.nMessage, 0, (LPARAM) new CScanEvent(l.dwCookie, code));
+            return l.hWnd;
+        }
+        return NULL;
+    }
+};
+
+// Stands for the screen below the dialog: it listens for the package pages' message.
+class CScreenBelow : public CKeypadOwner
+{
+public:
+    std::vector<std::wstring> scans;
+
+protected:
+    virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message == WM_VKO_PAGE_SCAN)
+        {
+            CScanEvent* pEvent = (CScanEvent*)lParam;
+            scans.push_back((LPCTSTR)pEvent->GetText());
+            delete pEvent;
+            return 0;
+        }
+        return CKeypadOwner::WindowProc(message, wParam, lParam);
+    }
 };
 
 } // namespace keypadtest
