@@ -62,3 +62,8 @@
 #define IDS_CLOSE                   50056
 #define IDS_MENU                    50057
 #define IDS_SOFTKEY_CANCEL          50060
+
+// The titles of the pages that ask for one value of a registration.
+#define IDS_PAGE_PACKAGE_NUMBER     51300
+#define IDS_PAGE_WEIGHT             51301
+#define IDS_PAGE_ROUTE_NUMBER       51302
