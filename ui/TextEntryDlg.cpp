@@ -185,9 +185,7 @@ void CTextEntryDlg::OnDestroy()
 {
     StopListening();
     // Scans that arrived while the dialog was closing belong to it as well.
-    MSG msg;
-    while (::PeekMessage(&msg, m_hWnd, WM_VKO_DIALOG_SCAN, WM_VKO_DIALOG_SCAN, PM_REMOVE))
-        delete (CScanEvent*)msg.lParam;
+    CScanEvent::DiscardPosted(m_hWnd, WM_VKO_DIALOG_SCAN);
     CVKOLayoutDlg::OnDestroy();
 }
 
