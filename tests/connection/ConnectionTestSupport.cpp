@@ -189,6 +189,13 @@ std::wstring DeviceKey()
     return key;
 }
 
+std::wstring ConnectionsKey()
+{
+    wchar_t key[MAX_PATH];
+    CeGetConnectionsKey(key, MAX_PATH);
+    return key;
+}
+
 DWORD ReadDeviceDword(const std::wstring& value, DWORD fallback)
 {
     DWORD data = fallback;
@@ -200,7 +207,7 @@ DWORD ReadDeviceDword(const std::wstring& value, DWORD fallback)
 // --- ConnectionTest ------------------------------------------------------------------------
 
 ConnectionTest::ConnectionTest()
-    : m_count(HKEY_LOCAL_MACHINE, L"System\\State\\Connections", L"Count")
+    : m_count(HKEY_LOCAL_MACHINE, ConnectionsKey(), L"Count")
 {
 }
 

@@ -10,6 +10,32 @@ std::string HexDecode(const std::string& hex)
     return out;
 }
 
+// --- CDeadPort -----------------------------------------------------------------------------
+
+CDeadPort::CDeadPort() : m_socket(INVALID_SOCKET), m_port(0)
+{
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int size = sizeof(address);
+    if (s != INVALID_SOCKET && bind(s, (sockaddr*)&address, sizeof(address)) == 0
+        && getsockname(s, (sockaddr*)&address, &size) == 0)
+    {
+        m_socket = s;
+        m_port = ntohs(address.sin_port);
+    }
+    else if (s != INVALID_SOCKET)
+        closesocket(s);
+    EXPECT_NE(0u, m_port) << "no loopback port to hold";
+}
+
+CDeadPort::~CDeadPort()
+{
+    if (m_socket != INVALID_SOCKET)
+        closesocket(m_socket);
+}
+
 // --- CDeviceKeyEnvironment -----------------------------------------------------------------
 
 void CDeviceKeyEnvironment::SetUp()
