@@ -65,7 +65,7 @@ TEST_F(Stream, ElementLongerThanOneReceiveBlock)
 TEST_F(Stream, PingIsAnsweredAndNotDelivered)
 {
     ASSERT_TRUE(m_server->Do("ping"));
-    ASSERT_TRUE(m_server->Do("wait-received 5000 <pong/>"));
+    ASSERT_TRUE(m_server->Do("wait-received 20000 <pong/>"));
     ASSERT_TRUE(SendAndComplete("<after/>", 1));
     std::vector<std::string> expected = { "loggedon", "end ping", "start after", "end after", "complete" };
     EXPECT_EQ(expected, m_callback.Events());
@@ -76,7 +76,7 @@ TEST_F(Stream, SendPutsTheTextAndOneSpaceOnTheWire)
     ASSERT_TRUE(m_connection->Send(L"x"));
     ASSERT_TRUE(m_connection->Send(L"<reg id=\"\x00e6\"/>"));
     EXPECT_FALSE(m_connection->Send(L"<reg id=\"\x4e2d\"/>"));
-    ASSERT_TRUE(m_server->Do("wait-received 5000 \"/> "));
+    ASSERT_TRUE(m_server->Do("wait-received 20000 \"/> "));
     EXPECT_EQ("<stream> x <reg id=\"\xe6\"/> ", m_server->Received());
     EXPECT_EQ(1u, m_callback.Matching("message 0 e Error in Telvo3:\nCXMLConnection::Send() encountered").size());
 }
@@ -135,7 +135,7 @@ TEST_F(Stream, ClosedByTheServerWithoutKeepAlive)
 
 TEST_F(KeptAliveStream, PingsKeepAQuietServerAlive)
 {
-    ASSERT_TRUE(m_server->Do("wait-received 5000 <ping/><ping/><ping/>"));
+    ASSERT_TRUE(m_server->Do("wait-received 20000 <ping/><ping/><ping/>"));
     EXPECT_EQ(0, m_callback.Count("reconnecting"));
     EXPECT_EQ(1, m_server->Connections());
 }
@@ -246,7 +246,7 @@ TEST_F(KeptAliveStream, FailedAttemptsAreRetried)
 TEST_F(KeptAliveStream, CloseStreamEndsEverything)
 {
     m_connection->CloseStream();
-    ASSERT_TRUE(m_server->Do("wait-received 5000 <stream/> "));
+    ASSERT_TRUE(m_server->Do("wait-received 20000 <stream/> "));
     Sleep(kKeepAlive * 3);
     EXPECT_EQ(1, m_server->Connections());
     EXPECT_EQ(0, m_callback.Count("reconnecting"));

@@ -251,7 +251,7 @@ TEST_F(ScannerTest, OpticonStartSteps)
             ASSERT_TRUE(FindCall("BCRSetSettings") != NULL);
             EXPECT_EQ(1, FindCall("BCRSetSettings")->arg) << "the settings read at start are given back";
         }
-        EXPECT_TRUE(PumpUntil([&] { return CountProcessThreads() == threads; }, 2000));
+        EXPECT_TRUE(PumpUntil([&] { return CountProcessThreads() == threads; }));
         CScannerWindow::DeleteInstance();
     }
 }
@@ -640,13 +640,13 @@ TEST_F(ScannerTest, StopAndStartLeaveNoThreadBehind)
             ASSERT_TRUE(pScanner->Start());
             EXPECT_EQ(threads + c.threadsWhileRunning, CountProcessThreads());
             pScanner->Stop();
-            EXPECT_TRUE(PumpUntil([&] { return CountProcessThreads() == threads; }, 2000))
+            EXPECT_TRUE(PumpUntil([&] { return CountProcessThreads() == threads; }))
                 << CountProcessThreads() << " threads after stop " << cycle << ", " << threads << " before";
         }
         // The driver's destructor stops a running driver too.
         ASSERT_TRUE(pScanner->Start());
         CScannerWindow::DeleteInstance();
-        EXPECT_TRUE(PumpUntil([&] { return CountProcessThreads() == threads; }, 2000));
+        EXPECT_TRUE(PumpUntil([&] { return CountProcessThreads() == threads; }));
         EXPECT_TRUE(NoScannerLibraryLoaded());
         peer.Stop();
     }

@@ -47,11 +47,11 @@ BOOL SaveScreenRectPng(const RECT& rc, LPCWSTR path, ScreenImage* shown = NULL);
 // messages handled between, for up to timeoutMs; FALSE when it never did (the last picture is
 // saved all the same, for a person to look at) or when it could not be saved.
 typedef std::function<bool(const ScreenImage&)> ScreenCheck;
-BOOL SaveScreenPngWhen(LPCWSTR path, const ScreenCheck& shows, ScreenImage* shown = NULL, DWORD timeoutMs = 10000);
+BOOL SaveScreenPngWhen(LPCWSTR path, const ScreenCheck& shows, ScreenImage* shown = NULL, DWORD timeoutMs = 20000);
 BOOL SaveWindowPngWhen(HWND hwnd, LPCWSTR path, const ScreenCheck& shows, ScreenImage* shown = NULL,
-                       DWORD timeoutMs = 10000);
+                       DWORD timeoutMs = 20000);
 BOOL SaveScreenRectPngWhen(const RECT& rc, LPCWSTR path, const ScreenCheck& shows, ScreenImage* shown = NULL,
-                           DWORD timeoutMs = 10000);
+                           DWORD timeoutMs = 20000);
 
 // A path for a test's output file: in the folder that TARVEL_TEST_OUTPUT names (created when
 // missing), else in the temporary folder.

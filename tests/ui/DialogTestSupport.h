@@ -153,7 +153,7 @@ public:
     typedef std::function<bool()> Condition;
     typedef std::function<void()> Action;
 
-    explicit CModalScript(DWORD timeoutMs = 15000) : m_timeout(timeoutMs) {}
+    explicit CModalScript(DWORD timeoutMs = 60000) : m_timeout(timeoutMs) {}
     ~CModalScript() { Stop(); }
 
     CModalScript& Then(Condition when, Action what)

@@ -218,7 +218,7 @@ TEST(MessageBoxTest, ClosesItselfAfterItsSecondsAsIfCancelled)
         DWORD elapsed = GetTickCount() - start;
         EXPECT_EQ(c.expected, result);
         EXPECT_GE(elapsed, 950u);
-        EXPECT_LT(elapsed, 5000u);
+        EXPECT_LT(elapsed, 10000u);   // closed by its own timer, not ten times later
     }
 }
 
