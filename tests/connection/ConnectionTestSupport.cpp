@@ -189,13 +189,6 @@ std::wstring DeviceKey()
     return key;
 }
 
-std::wstring ConnectionsKey()
-{
-    wchar_t key[MAX_PATH];
-    CeGetConnectionsKey(key, MAX_PATH);
-    return key;
-}
-
 DWORD ReadDeviceDword(const std::wstring& value, DWORD fallback)
 {
     DWORD data = fallback;

@@ -75,9 +75,6 @@ private:
 // The device key of this test program (regext.h: CeGetDeviceKey).
 std::wstring DeviceKey();
 DWORD ReadDeviceDword(const std::wstring& value, DWORD fallback = 0);
-// The key (under HKEY_LOCAL_MACHINE) of this test program's network count "Count"
-// (regext.h: CeGetConnectionsKey).
-std::wstring ConnectionsKey();
 
 #include <gtest/gtest.h>
 #include <memory>

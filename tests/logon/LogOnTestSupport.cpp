@@ -3,20 +3,12 @@
 #include "app/ControllerMessages.h"
 #include "app/Settings.h"
 #include "support/SettingsReset.h"
-#include "regext.h"
 
 namespace
 {
 
 testing::Environment* const gDeviceKeyEnvironment =
     testing::AddGlobalTestEnvironment(new CDeviceKeyEnvironment(L"LogOnTests"));
-
-std::wstring ConnectionsKey()
-{
-    wchar_t key[MAX_PATH];
-    CeGetConnectionsKey(key, MAX_PATH);
-    return key;
-}
 
 }
 

@@ -1,6 +1,7 @@
 #include <winsock2.h>
 #include "support/TestServer.h"
 #include <stdlib.h>
+#include "regext.h"
 
 std::string HexDecode(const std::string& hex)
 {
@@ -8,6 +9,13 @@ std::string HexDecode(const std::string& hex)
     for (size_t i = 0; i + 1 < hex.size(); i += 2)
         out += (char)strtol(hex.substr(i, 2).c_str(), NULL, 16);
     return out;
+}
+
+std::wstring ConnectionsKey()
+{
+    wchar_t key[MAX_PATH];
+    CeGetConnectionsKey(key, MAX_PATH);
+    return key;
 }
 
 // --- CDeadPort -----------------------------------------------------------------------------

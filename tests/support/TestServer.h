@@ -54,6 +54,10 @@ private:
     std::wstring m_key;
 };
 
+// The key (under HKEY_LOCAL_MACHINE) of this test program's network count "Count"
+// (regext.h: CeGetConnectionsKey).
+std::wstring ConnectionsKey();
+
 // A port on loopback that refuses connections: bound while the object lives, so that no other
 // program can take it up meanwhile, but never listening.
 class CDeadPort
