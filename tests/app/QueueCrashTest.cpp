@@ -200,24 +200,35 @@ public:
         LONG number = InterlockedIncrement(&children);
         wchar_t exe[MAX_PATH];
         if (GetModuleFileNameW(NULL, exe, MAX_PATH) == 0)
-            return false;
+            return Failed("GetModuleFileName");
         std::wstring prefix = L"Local\\tarvel-queue-crash-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                               std::to_wstring(number);
         std::wstring readyName = prefix + L"-ready", goName = prefix + L"-go";
         m_ready = CreateEventW(NULL, TRUE, FALSE, readyName.c_str());
         m_go = CreateEventW(NULL, TRUE, FALSE, goName.c_str());
         if (m_ready == NULL || m_go == NULL)
-            return false;
+            return Failed("CreateEvent");
         std::wstring command = L"\"" + std::wstring(exe) + L"\" " + kChildFlag + L" \"" + folder + L"\" \"" +
                                journalPath + L"\" " + std::to_wstring(seed) + L" " + readyName + L" " + goName;
         STARTUPINFOW startup = { sizeof(startup) };
         PROCESS_INFORMATION process = {};
-        if (!CreateProcessW(NULL, &command[0], NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process))
-            return false;
+        // Wine now and then fails to start a process on a machine that is very busy; that is
+        // not what this test is about, so a few more tries are given.
+        for (int attempt = 1; !CreateProcessW(NULL, &command[0], NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process);
+             attempt++)
+        {
+            if (attempt == 5)
+                return Failed("CreateProcess");
+            printf("queue crash: starting a child failed with error %lu; trying again\n", GetLastError());
+            Sleep(200);
+        }
         CloseHandle(process.hThread);
         m_process = process.hProcess;
         return true;
     }
+
+    // What failed in the last Start.
+    const std::string& Error() const { return m_error; }
 
     // Lets it go and waits until its loop runs; false when it ended first or took too long.
     bool Go()
@@ -235,6 +246,12 @@ public:
     }
 
 private:
+    bool Failed(const char* what)
+    {
+        m_error = std::string(what) + " failed with error " + std::to_string(GetLastError());
+        return false;
+    }
+
     void End()
     {
         if (m_process != NULL)
@@ -252,6 +269,7 @@ private:
     HANDLE m_process = NULL;
     HANDLE m_ready = NULL;
     HANDLE m_go = NULL;
+    std::string m_error;
 };
 
 } // namespace
@@ -274,7 +292,7 @@ TEST_P(QueueCrash, KilledWritersLoseNothingReported)
     int interrupted = 0, loadedTotal = 0, maxEntries = 0;
     int checked = 0;
     CCrashChild children[2];
-    ASSERT_TRUE(children[0].Start(folder, journalPath, random()));
+    ASSERT_TRUE(children[0].Start(folder, journalPath, random())) << children[0].Error();
     for (int kill = 0; kill < kKills; kill++)
     {
         CCrashChild& child = children[kill % 2];
@@ -283,7 +301,8 @@ TEST_P(QueueCrash, KilledWritersLoseNothingReported)
         child.Kill();
         if (kill + 1 < kKills)
         {
-            ASSERT_TRUE(children[(kill + 1) % 2].Start(folder, journalPath, random()));
+            CCrashChild& next = children[(kill + 1) % 2];
+            ASSERT_TRUE(next.Start(folder, journalPath, random())) << next.Error();
         }
 
         Journal journal = ReadJournal(journalPath);
