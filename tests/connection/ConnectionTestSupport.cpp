@@ -230,6 +230,8 @@ bool ConnectionTest::Connect()
 {
     m_connection.reset();
     m_connection.reset(new CXMLConnection(&m_callback, TRUE));
+    if (m_busySilenceIntervals > 0)
+        m_connection->SetBusySilenceIntervals(m_busySilenceIntervals);
     return m_connection->Connect(&m_params) != FALSE;
 }
 

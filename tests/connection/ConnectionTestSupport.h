@@ -102,4 +102,6 @@ protected:
     CRegistryValueGuard m_count;
     std::unique_ptr<CTestServer> m_server;
     std::unique_ptr<CXMLConnection> m_connection;
+    // Given to each new connection before it connects, when set.
+    int m_busySilenceIntervals = 0;
 };

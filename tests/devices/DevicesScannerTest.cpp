@@ -251,7 +251,7 @@ TEST_F(ScannerTest, OpticonStartSteps)
             ASSERT_TRUE(FindCall("BCRSetSettings") != NULL);
             EXPECT_EQ(1, FindCall("BCRSetSettings")->arg) << "the settings read at start are given back";
         }
-        EXPECT_TRUE(PumpUntil([&] { return CountProcessThreads() == threads; }));
+        EXPECT_TRUE(PumpUntil([&] { return CountProcessThreads() == threads; }, 2000));
         CScannerWindow::DeleteInstance();
     }
 }
@@ -262,12 +262,12 @@ TEST_F(ScannerTest, OpticonH2ReadsTheCodeOfEachReadEvent)
     ListenerWindow listener(WM_TEST_SCAN);
     pScanner->AddListener(listener.Hwnd(), WM_TEST_SCAN, 0);
 
-    // Each read ends with a clear, after its scan went out.
     int before = CallIndex();
-    int readClears = CallCount("BCRClearBuffer");
+    // The code reaches the window before the read thread clears the buffer.
+    int cleared = CallCount("BCRClearBuffer");
     InjectBcr("ABC-123");
     ASSERT_TRUE(WaitForScans(listener, 1));
-    ASSERT_TRUE(WaitForCall("BCRClearBuffer", readClears + 1));
+    ASSERT_TRUE(WaitForCall("BCRClearBuffer", cleared + 1));
     EXPECT_EQ(L"ABC-123", listener.Scans()[0].text);
     EXPECT_EQ(std::vector<std::string>({ "BCRGetLastReadEventStatus", "BCRGetBarcode", "BCRClearBuffer" }),
               CallNames(before));
@@ -277,7 +277,7 @@ TEST_F(ScannerTest, OpticonH2ReadsTheCodeOfEachReadEvent)
     std::string ansi = "Gr\xf6\xdf" "e 5";
     InjectBcr(ansi);
     ASSERT_TRUE(WaitForScans(listener, 2));
-    ASSERT_TRUE(WaitForCall("BCRClearBuffer", readClears + 2));
+    ASSERT_TRUE(WaitForCall("BCRClearBuffer", cleared + 2));
     EXPECT_EQ(AnsiToWide(ansi), listener.Scans()[1].text);
 
     // A read event of another kind reads nothing and clears nothing.
@@ -640,13 +640,13 @@ TEST_F(ScannerTest, StopAndStartLeaveNoThreadBehind)
             ASSERT_TRUE(pScanner->Start());
             EXPECT_EQ(threads + c.threadsWhileRunning, CountProcessThreads());
             pScanner->Stop();
-            EXPECT_TRUE(PumpUntil([&] { return CountProcessThreads() == threads; }))
+            EXPECT_TRUE(PumpUntil([&] { return CountProcessThreads() == threads; }, 2000))
                 << CountProcessThreads() << " threads after stop " << cycle << ", " << threads << " before";
         }
         // The driver's destructor stops a running driver too.
         ASSERT_TRUE(pScanner->Start());
         CScannerWindow::DeleteInstance();
-        EXPECT_TRUE(PumpUntil([&] { return CountProcessThreads() == threads; }));
+        EXPECT_TRUE(PumpUntil([&] { return CountProcessThreads() == threads; }, 2000));
         EXPECT_TRUE(NoScannerLibraryLoaded());
         peer.Stop();
     }

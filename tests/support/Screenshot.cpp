@@ -185,17 +185,20 @@ RECT ScreenImage::FromScreen(const RECT& rc) const
     return out;
 }
 
-BOOL GrabScreenRect(const RECT& rc, ScreenImage& image)
+namespace
+{
+
+// The rectangle rc of the device context source (in its coordinates); the picture's
+// screenRect is origin's place on the screen.
+BOOL GrabDCRect(HDC source, const RECT& rc, POINT origin, ScreenImage& image)
 {
     int width = rc.right - rc.left, height = rc.bottom - rc.top;
     image.screenRect = rc;
+    OffsetRect(&image.screenRect, origin.x, origin.y);
     image.width = width > 0 ? width : 0;
     image.height = height > 0 ? height : 0;
     image.pixels.assign((size_t)image.width * image.height, 0);
-    if (width <= 0 || height <= 0)
-        return FALSE;
-    HDC screen = GetDC(NULL);
-    if (screen == NULL)
+    if (width <= 0 || height <= 0 || source == NULL)
         return FALSE;
     BITMAPINFO bmi = {};
     bmi.bmiHeader.biSize = sizeof(bmi.bmiHeader);
@@ -205,13 +208,13 @@ BOOL GrabScreenRect(const RECT& rc, ScreenImage& image)
     bmi.bmiHeader.biBitCount = 32;
     bmi.bmiHeader.biCompression = BI_RGB;
     void* bits = NULL;
-    HBITMAP dib = CreateDIBSection(screen, &bmi, DIB_RGB_COLORS, &bits, NULL, 0);
-    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP dib = CreateDIBSection(source, &bmi, DIB_RGB_COLORS, &bits, NULL, 0);
+    HDC mem = CreateCompatibleDC(source);
     BOOL ok = FALSE;
     if (dib != NULL && mem != NULL)
     {
         HGDIOBJ old = SelectObject(mem, dib);
-        ok = BitBlt(mem, 0, 0, width, height, screen, rc.left, rc.top, SRCCOPY);
+        ok = BitBlt(mem, 0, 0, width, height, source, rc.left, rc.top, SRCCOPY);
         GdiFlush();
         SelectObject(mem, old);
         const DWORD* p = (const DWORD*)bits;
@@ -222,7 +225,34 @@ BOOL GrabScreenRect(const RECT& rc, ScreenImage& image)
         DeleteDC(mem);
     if (dib != NULL)
         DeleteObject(dib);
-    ReleaseDC(NULL, screen);
+    return ok;
+}
+
+}
+
+BOOL GrabScreenRect(const RECT& rc, ScreenImage& image)
+{
+    HDC screen = GetDC(NULL);
+    POINT origin = { 0, 0 };
+    BOOL ok = GrabDCRect(screen, rc, origin, image);
+    if (screen != NULL)
+        ReleaseDC(NULL, screen);
+    return ok;
+}
+
+BOOL GrabWindowClient(HWND hwnd, ScreenImage& image)
+{
+    RECT rc = {};
+    POINT origin = { 0, 0 };
+    if (hwnd == NULL || !GetClientRect(hwnd, &rc) || !ClientToScreen(hwnd, &origin))
+    {
+        image = ScreenImage();
+        return FALSE;
+    }
+    HDC hdc = GetDCEx(hwnd, NULL, DCX_CACHE);
+    BOOL ok = GrabDCRect(hdc, rc, origin, image);
+    if (hdc != NULL)
+        ReleaseDC(hwnd, hdc);
     return ok;
 }
 
@@ -288,6 +318,15 @@ BOOL SaveWindowPng(HWND hwnd, LPCWSTR path, ScreenImage* shown)
     if (hwnd == NULL || !GetWindowRect(hwnd, &rc))
         return FALSE;
     return SaveScreenRectPng(rc, path, shown);
+}
+
+BOOL SaveWindowClientPng(HWND hwnd, LPCWSTR path, ScreenImage* shown)
+{
+    ScreenImage image;
+    BOOL ok = GrabWindowClient(hwnd, image) && SavePng(image, path);
+    if (shown != NULL)
+        *shown = image;
+    return ok;
 }
 
 BOOL SaveScreenRectPngWhen(const RECT& rc, LPCWSTR path, const ScreenCheck& shows, ScreenImage* shown, DWORD timeoutMs)

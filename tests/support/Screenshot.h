@@ -32,6 +32,9 @@ struct ScreenImage
 
 // The screen rectangle's pixels as they are now.
 BOOL GrabScreenRect(const RECT& rc, ScreenImage& image);
+// The window's client area as the window itself holds it, child windows included, read through
+// its own device context: other programs' windows that cover it on the screen do not show.
+BOOL GrabWindowClient(HWND hwnd, ScreenImage& image);
 
 // Writes the picture as PNG (whole or not at all) and reads the file back: TRUE only when it
 // holds the picture.
@@ -42,6 +45,8 @@ BOOL SavePng(const ScreenImage& image, LPCWSTR path);
 BOOL SaveScreenPng(LPCWSTR path, ScreenImage* shown = NULL);
 BOOL SaveWindowPng(HWND hwnd, LPCWSTR path, ScreenImage* shown = NULL);
 BOOL SaveScreenRectPng(const RECT& rc, LPCWSTR path, ScreenImage* shown = NULL);
+// The window's client area (GrabWindowClient), taken and saved.
+BOOL SaveWindowClientPng(HWND hwnd, LPCWSTR path, ScreenImage* shown = NULL);
 
 // The same once the picture shows what shows() looks for: taken again, with this thread's
 // messages handled between, for up to timeoutMs; FALSE when it never did (the last picture is
