@@ -527,8 +527,9 @@ TEST_F(SignatureDlgTest, HowItLooksOnTheDeviceScreen)
         dlg.SetBackText(L"Cancel");
         dlg.SetShowEmail(c.showEmail);
         dlg.SetSaveBitmap(FALSE);
-        std::wstring shot;
+        ScreenImage shot;
         CRect window;
+        int padInk = 0;
         CRun run = RunDialog(dlg, [&](CSignatureDlg& d) {
             if (c.sign)
             {
@@ -538,11 +539,21 @@ TEST_F(SignatureDlgTest, HowItLooksOnTheDeviceScreen)
                 Type(d.GetNameField(), L"Kari Nordmann");
                 Type(d.GetEmailField(), L"kari@example.no");
             }
-            shot = SaveShot(c.shot);
             window = ScreenRect(d.m_hWnd);
+            CRect pad = ScreenRect(d.GetPad().m_hWnd);
+            // Taken once the dialog has painted, and the signature with it.
+            shot = SaveShot(c.shot, [&](const ScreenImage& s) {
+                RECT area = s.FromScreen(pad);
+                padInk = s.CountNear(RGB(0, 0, 0), 64, &area);
+                return ShowsInk(s, window) && (!c.sign || padInk > pad.Width() / 2);
+            });
         }, IDCANCEL);
         EXPECT_EQ(IDCANCEL, run.result);
-        EXPECT_TRUE(FileExists(shot)) << shot;
+        EXPECT_TRUE(ShowsInk(shot, window));
+        if (c.sign)
+        {
+            EXPECT_GT(padInk, 0);
+        }
         // The dialog area: below the shell's top bar, down to the soft-key bar.
         EXPECT_EQ(CeGetTopBarHeight(), window.top);
         EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), window.Width());

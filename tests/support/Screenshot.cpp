@@ -1,4 +1,5 @@
 #include "support/Screenshot.h"
+#include <atomic>
 #include <wincodec.h>
 #include <algorithm>
 #include <cstdlib>
@@ -270,9 +271,12 @@ BOOL SavePng(const ScreenImage& image, LPCWSTR path)
         return FALSE;
     UINT stride = ((UINT)image.width * 3 + 3) & ~3u;
     std::vector<BYTE> rows = ToBgrRows(image, stride);
-    // A temporary file beside the picture (of this process: two may save one picture), moved
-    // into place: a failed write leaves no broken file.
-    std::wstring tmp = std::wstring(path) + L"." + std::to_wstring(GetCurrentProcessId()) + L".tmp";
+    // A temporary file beside the picture (of this save: two may save one picture, and process
+    // ids repeat between programs that run beside each other), moved into place: a failed write
+    // leaves no broken file.
+    static std::atomic<unsigned> saves{0};
+    std::wstring tmp = std::wstring(path) + L"." + std::to_wstring(GetCurrentProcessId()) + L"-"
+        + std::to_wstring(GetTickCount()) + L"-" + std::to_wstring(saves++) + L".tmp";
     hr = WritePngFile(factory, rows, (UINT)image.width, (UINT)image.height, stride, tmp.c_str());
     if (SUCCEEDED(hr) && !MoveFileExW(tmp.c_str(), path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         hr = HRESULT_FROM_WIN32(GetLastError());

@@ -125,11 +125,22 @@ UpdaterDevice::UpdaterDevice()
     static std::atomic<unsigned> counter{0};
     wchar_t base[MAX_PATH];
     GetTempPathW(MAX_PATH, base);
-    wchar_t name[64];
-    wsprintfW(name, L"tarvel-updater-%lu-%u", GetCurrentProcessId(), counter++);
-    m_root = std::wstring(base) + name;
-    TempDir::RemoveTree(m_root);
-    m_bOk = CreateDirectoryW(m_root.c_str(), NULL) && CreateDirectoryW((m_root + L"\\windows").c_str(), NULL)
+    // Process ids repeat between test programs that run beside each other (each has a Wine
+    // server of its own) and share the temporary folder: a root is only this device's once
+    // this device made it.
+    BOOL made = FALSE;
+    for (int tries = 0; !made && tries < 1000; tries++)
+    {
+        wchar_t name[64];
+        wsprintfW(name, L"tarvel-updater-%lu-%lu-%u", GetCurrentProcessId(), GetTickCount(), counter++);
+        m_root = std::wstring(base) + name;
+        made = CreateDirectoryW(m_root.c_str(), NULL);
+        if (!made && GetLastError() != ERROR_ALREADY_EXISTS)
+            break;
+    }
+    if (!made)
+        m_root.clear();
+    m_bOk = made && CreateDirectoryW((m_root + L"\\windows").c_str(), NULL)
         && CreateDirectoryW((m_root + L"\\Program Files").c_str(), NULL)
         && CreateDirectoryW(ProgramFolder().c_str(), NULL)
         && CopyFileW((Doubles() + L"\\updater_test_installer\\wceload.exe").c_str(), Installer().c_str(), FALSE)
@@ -156,10 +167,13 @@ UpdaterDevice::~UpdaterDevice()
         CloseHandle(*ph);
     }
     // The restarted main program may still be writing its log.
-    httptest::WaitFor([&] {
-        TempDir::RemoveTree(m_root);
-        return GetFileAttributesW(m_root.c_str()) == INVALID_FILE_ATTRIBUTES;
-    }, 5000);
+    if (!m_root.empty())
+    {
+        httptest::WaitFor([&] {
+            TempDir::RemoveTree(m_root);
+            return GetFileAttributesW(m_root.c_str()) == INVALID_FILE_ATTRIBUTES;
+        }, 5000);
+    }
     httptest::SetDeviceString(L"DeviceRoot", L"");
     SetEnvironmentVariableW(L"TARVEL_TEST_INSTALLER_HOLD", NULL);
     SetEnvironmentVariableW(L"TARVEL_TEST_MAIN_RELEASE", NULL);
