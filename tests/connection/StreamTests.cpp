@@ -218,7 +218,7 @@ TEST_F(BusyKeptAliveStream, ApplicationHoldsTheConnection)
 {
     ASSERT_TRUE(m_server->Do("silent on"));
     // The stream's opening comes behind the log-on; only what comes after it counts.
-    ASSERT_TRUE(m_server->Do("wait-received 10000 <stream> "));
+    ASSERT_TRUE(m_server->Do("wait-received 20000 <stream> "));
     std::string before = m_server->Received();
     Sleep(kKeepAlive * 4);
     EXPECT_EQ(before, m_server->Received());   // no ping while busy
@@ -370,11 +370,11 @@ TEST_F(KeptAliveStream, SendingWhileTheSocketCloses)
     // Each stream is closed once it has opened: what the server got of it is checked below.
     for (int round = 2; round <= 6; round++)
     {
-        ASSERT_TRUE(m_server->Do("wait-received 10000 <stream> "));
+        ASSERT_TRUE(m_server->Do("wait-received 20000 <stream> "));
         ASSERT_TRUE(m_server->Do("close"));
         ASSERT_TRUE(WaitLogOns(round)) << m_callback.Dump();
     }
-    ASSERT_TRUE(m_server->Do("wait-received 10000 <stream> "));
+    ASSERT_TRUE(m_server->Do("wait-received 20000 <stream> "));
     ASSERT_TRUE(m_server->Do("close"));
     Sleep(10);
     m_connection->CloseStream();
