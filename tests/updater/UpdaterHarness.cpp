@@ -122,25 +122,10 @@ UpdaterDevice::UpdaterDevice()
       m_hMain(NULL), m_pid(0), m_bOk(false), m_bSawStatusWindow(false)
 {
     UseOwnDeviceKey();
-    static std::atomic<unsigned> counter{0};
-    wchar_t base[MAX_PATH];
-    GetTempPathW(MAX_PATH, base);
-    // Process ids repeat between test programs that run beside each other (each has a Wine
-    // server of its own) and share the temporary folder: a root is only this device's once
-    // this device made it.
-    BOOL made = FALSE;
-    for (int tries = 0; !made && tries < 1000; tries++)
-    {
-        wchar_t name[64];
-        wsprintfW(name, L"tarvel-updater-%lu-%lu-%u", GetCurrentProcessId(), GetTickCount(), counter++);
-        m_root = std::wstring(base) + name;
-        made = CreateDirectoryW(m_root.c_str(), NULL);
-        if (!made && GetLastError() != ERROR_ALREADY_EXISTS)
-            break;
-    }
-    if (!made)
-        m_root.clear();
-    m_bOk = made && CreateDirectoryW((m_root + L"\\windows").c_str(), NULL)
+    // A folder that only this device made: process ids repeat between test programs that
+    // run beside each other (each has a Wine server of its own) and share the temporary folder.
+    m_root = m_dir.Path();
+    m_bOk = !m_root.empty() && CreateDirectoryW((m_root + L"\\windows").c_str(), NULL)
         && CreateDirectoryW((m_root + L"\\Program Files").c_str(), NULL)
         && CreateDirectoryW(ProgramFolder().c_str(), NULL)
         && CopyFileW((Doubles() + L"\\updater_test_installer\\wceload.exe").c_str(), Installer().c_str(), FALSE)
