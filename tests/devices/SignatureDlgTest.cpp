@@ -540,20 +540,19 @@ TEST_F(SignatureDlgTest, HowItLooksOnTheDeviceScreen)
                 Type(d.GetEmailField(), L"kari@example.no");
             }
             window = ScreenRect(d.m_hWnd);
+            // The wave's crests, above the hint and the signing line.
             CRect pad = ScreenRect(d.GetPad().m_hWnd);
+            CRect crests(pad.left, pad.top + pad.Height() / 5, pad.right, pad.top + pad.Height() * 7 / 20);
             // Taken once the dialog has painted, and the signature with it.
             shot = SaveShot(c.shot, [&](const ScreenImage& s) {
-                RECT area = s.FromScreen(pad);
+                RECT area = s.FromScreen(crests);
                 padInk = s.CountNear(RGB(0, 0, 0), 64, &area);
-                return ShowsInk(s, window) && (!c.sign || padInk > pad.Width() / 2);
+                return ShowsInk(s, window) && (!c.sign || padInk > 0);
             });
         }, IDCANCEL);
         EXPECT_EQ(IDCANCEL, run.result);
         EXPECT_TRUE(ShowsInk(shot, window));
-        if (c.sign)
-        {
-            EXPECT_GT(padInk, 0);
-        }
+        EXPECT_EQ(c.sign, padInk > 0) << padInk;
         // The dialog area: below the shell's top bar, down to the soft-key bar.
         EXPECT_EQ(CeGetTopBarHeight(), window.top);
         EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), window.Width());
