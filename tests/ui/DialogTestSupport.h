@@ -153,7 +153,7 @@ public:
     typedef std::function<bool()> Condition;
     typedef std::function<void()> Action;
 
-    explicit CModalScript(DWORD timeoutMs = 15000) : m_timeout(timeoutMs) {}
+    explicit CModalScript(DWORD timeoutMs = 60000) : m_timeout(timeoutMs) {}
     ~CModalScript() { Stop(); }
 
     CModalScript& Then(Condition when, Action what)
@@ -267,15 +267,22 @@ inline bool OnDeviceScreen()
     return pagetest::ExpectedScreen(cx, cy) == TRUE;
 }
 
-// The screen as it is, as NAME_WxH.png in the test output folder; the path.
-inline std::wstring SaveShot(const wchar_t* name)
+// The screen as NAME_WxH.png in the test output folder, once it shows what shows() looks for
+// (the display takes a moment to show what was painted); the picture.
+inline ScreenImage SaveShot(const wchar_t* name, const ScreenCheck& shows)
 {
-    // The display takes a moment to show what was painted.
-    uitest::PumpFor(300);
     PumpPendingMessages();
     std::wstring path = GetTestOutputPath((std::wstring(name) + L"_" + pagetest::ScreenName() + L".png").c_str());
-    SaveScreenPng(path.c_str());
-    return path;
+    ScreenImage shot;
+    EXPECT_TRUE(SaveScreenPngWhen(path.c_str(), shows, &shot)) << CStringA(path.c_str()).GetString();
+    return shot;
+}
+
+// Whether the screen rectangle rc shows more than its ground (in a picture of the screen).
+inline bool ShowsInk(const ScreenImage& shot, const RECT& rc)
+{
+    RECT area = shot.FromScreen(rc);
+    return shot.CountColours(&area) > 1;
 }
 
 // A rectangle of the screen as it shows now (only meaningful where no other program's
@@ -321,6 +328,20 @@ public:
             ::DeleteDC(mem);
         ::ReleaseDC(NULL, screen);
         return ok;
+    }
+    // What a window painted reaches the screen a moment later, more so on a busy machine:
+    // grabs again, handling messages between, until shows holds or timeoutMs have passed.
+    BOOL GrabWhen(const RECT& rc, const std::function<bool(const CScreenPixels&)>& shows, DWORD timeoutMs = 10000)
+    {
+        DWORD start = ::GetTickCount();
+        for (;;)
+        {
+            if (Grab(rc) && shows(*this))
+                return TRUE;
+            if (::GetTickCount() - start > timeoutMs)
+                return FALSE;
+            uitest::PumpFor(20);
+        }
     }
     // In screen coordinates.
     COLORREF At(int x, int y) const

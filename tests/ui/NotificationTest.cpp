@@ -363,7 +363,13 @@ TEST_F(NotificationTest, ScreenshotOverAPage)
         ::RedrawWindow(hWnd, NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE | RDW_FRAME);
         uitest::PumpFor(100);
         std::wstring name = std::wstring(shot.name) + L"_" + std::to_wstring(GetScreenDpiX()) + L"dpi.png";
-        EXPECT_TRUE(SaveWindowPng(page, GetTestOutputPath(name.c_str()).c_str()));
+        // The popup shows over the page, with its icon and text.
+        CRect popup;
+        ::GetWindowRect(hWnd, &popup);
+        EXPECT_TRUE(SaveWindowPngWhen(page, GetTestOutputPath(name.c_str()).c_str(), [&](const ScreenImage& picture) {
+            RECT area = picture.FromScreen(popup);
+            return picture.CountColours(&area) > 2;
+        })) << CStringA(name.c_str()).GetString();
         ::SendMessage(hWnd, WM_LBUTTONUP, 0, 0);
     }
 }

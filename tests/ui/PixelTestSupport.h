@@ -196,7 +196,7 @@ inline void PumpFor(DWORD nMs)
 
 // Pumps until done() holds or nMs have passed; whether it held. Input from SendInput takes a
 // detour through the desktop process before it is queued.
-template <class F> BOOL PumpUntil(F done, DWORD nMs = 2000)
+template <class F> BOOL PumpUntil(F done, DWORD nMs = 20000)
 {
     DWORD start = ::GetTickCount();
     while (!done())

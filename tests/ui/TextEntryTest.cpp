@@ -323,10 +323,22 @@ TEST(TextEntryTest, Screenshots)
     dlg.AddChoice(L"Left with neighbour");
     dlg.AddChoice(L"Refused by customer");
     RunEntry(dlg, [](CTextEntryDlg& d) {
-        SaveShot(L"textentry");
+        // The text in its field and the phrases' prompt.
+        CRect edit = ScreenRect(d.GetEdit().m_hWnd), choices = ScreenRect(d.GetChoiceList().m_hWnd);
+        ScreenImage closed = SaveShot(L"textentry", [&](const ScreenImage& shot) {
+            return ShowsInk(shot, edit) && ShowsInk(shot, choices);
+        });
+        // The phrases drop down over what stood there.
         d.GetChoiceList().ShowDropDown(TRUE);
         pagetest::Pump();
-        SaveShot(L"textentry_phrases");
+        CRect list;
+        d.GetChoiceList().GetDroppedControlRect(&list);
+        list.top = choices.bottom;
+        ASSERT_FALSE(list.IsRectEmpty());
+        SaveShot(L"textentry_phrases", [&](const ScreenImage& shot) {
+            RECT area = shot.FromScreen(list);
+            return ShowsInk(shot, list) && shot.CountDiffering(closed, &area) > 0;
+        });
         d.GetChoiceList().ShowDropDown(FALSE);
         d.EndDialog(IDCANCEL);
     });
