@@ -565,13 +565,13 @@ TEST_F(ValuePageTest, Screenshots)
             TypeChars(Edit(), s.typed);
             ASSERT_TRUE(pagetest::PumpUntil([&] { return Field().size() == wcslen(s.typed); }));
         }
-        dlgtest::SaveShot(s.name);
+        dlgtest::SaveShotOf(s.name, s_pOwner->m_hWnd);
         s_pProcess->PopPage();
     }
     CEventStatus* pStatus = NewStatus(L"Damage", { L"None", L"Box dented", L"Wet", L"Torn" });
     CValueSelectWnd* pPage = PushValues(pStatus);
     pPage->GetList().SetSelection(pPage->GetList().GetItem(1), FALSE);
-    dlgtest::SaveShot(L"page_value_select");
+    dlgtest::SaveShotOf(L"page_value_select", s_pOwner->m_hWnd);
     s_pProcess->PopPage();
     pStatus->Release();
 }

@@ -285,6 +285,12 @@ inline bool ShowsInk(const ScreenImage& shot, const RECT& rc)
     return shot.CountColours(&area) > 1;
 }
 
+// The screen as SaveShot takes it, once the window's part of it shows more than its ground.
+inline ScreenImage SaveShotOf(const wchar_t* name, HWND hwnd)
+{
+    return SaveShot(name, [hwnd](const ScreenImage& shot) { return ShowsInk(shot, ScreenRect(hwnd)); });
+}
+
 // A rectangle of the screen as it shows now (only meaningful where no other program's
 // windows can cover ours: the device-screen runs).
 class CScreenPixels

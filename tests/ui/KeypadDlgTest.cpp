@@ -411,7 +411,7 @@ TEST_F(KeypadDlgTest, Screenshots)
                 pagetest::TapKey(dlg.GetSoftKeyBar()->GetHwnd(), 0);
         });
         script.Then([&] { return s.taps == NULL || Field(dlg).size() == wcslen(s.taps); }, [&] {
-            dlgtest::SaveShot(s.name);
+            dlgtest::SaveShotOf(s.name, dlg.m_hWnd);
             dlg.EndDialog(IDCANCEL);
         });
         Run(dlg, script);

@@ -947,7 +947,7 @@ TEST_F(KeypadTest, Screenshots)
         }
         keypad->GetSoftKeyBar()->EnableSip(FALSE);
         keypad->Invalidate();
-        dlgtest::SaveShot(s.name);
+        dlgtest::SaveShotOf(s.name, keypad->m_hWnd);
     }
 }
 
