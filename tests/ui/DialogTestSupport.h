@@ -102,10 +102,16 @@ public:
         if (m_pLog != NULL)
             m_pLog->Add(m_name, 's');
         if (firstPage)
-            PushAndShowPage(new CLogPage(m_pLog, (m_name + "1").c_str()));
+        {
+            CLogPage* pPage = new CLogPage(m_pLog, (m_name + "1").c_str());
+            if (firstPageMenu != 0)
+                pPage->SetMenuId(firstPageMenu);
+            PushAndShowPage(pPage);
+        }
     }
 
     bool firstPage = true;
+    UINT firstPageMenu = 0;   // the first page's soft-key menu
     int starts = 0;
     CRect startRect;
     static int s_live;   // processes made and not yet deleted
