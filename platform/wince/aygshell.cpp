@@ -16,6 +16,12 @@ const wchar_t kShapedProp[] = L"TarvelCeShapedForBar";
 const wchar_t kShapePendingProp[] = L"TarvelCeShapePending";
 const wchar_t kCutTopLeftProp[] = L"TarvelCeCutTopLeft";
 const wchar_t kCutBottomRightProp[] = L"TarvelCeCutBottomRight";
+const wchar_t kDoneTrackProp[] = L"TarvelCeDoneTracking";
+
+// A tap on the caption's Done button: the hit-test code, and where the pen is while it is held.
+const LRESULT kDoneHit = HTCLOSE;
+const UINT_PTR kDoneInside = 1;
+const UINT_PTR kDoneOutside = 2;
 
 // How often a shape that would give the bars' strip back waits for other posted messages.
 const WPARAM kShapeWaits = 1000;
@@ -761,6 +767,143 @@ void ReadKeys(MenuBar* bar)
 }
 
 
+// ---- The caption's Done button ----------------------------------------------------------
+
+// In screen coordinates: a rounded key at the right end of the caption, as high as the
+// caption less a margin.
+BOOL DoneButtonRect(HWND hwnd, RECT* prc)
+{
+    DWORD state = CeGetDoneButtonState(hwnd);
+    if ((state != SHDB_SHOW && state != SHDB_SHOWCANCEL) || prc == NULL)
+        return FALSE;
+    if ((GetWindowLongW(hwnd, GWL_STYLE) & WS_CAPTION) != WS_CAPTION)
+        return FALSE;
+    RECT window, client;
+    GetWindowRect(hwnd, &window);
+    GetClientRect(hwnd, &client);
+    POINT origin = { 0, 0 };
+    ClientToScreen(hwnd, &origin);
+    int top = origin.y - GetSystemMetrics(SM_CYCAPTION);
+    if (top < window.top)
+        top = window.top;
+    int margin = CeScaleY(2);
+    int height = origin.y - top - 2 * margin;
+    int width = height * 3 / 2;
+    int right = origin.x + client.right - CeScaleX(2);
+    if (height <= 0 || right - width <= window.left)
+        return FALSE;
+    SetRect(prc, right - width, top + margin, right, top + margin + height);
+    return TRUE;
+}
+
+void PaintDoneButton(HWND hwnd)
+{
+    RECT rc;
+    if (!DoneButtonRect(hwnd, &rc))
+        return;
+    RECT window;
+    GetWindowRect(hwnd, &window);
+    OffsetRect(&rc, -window.left, -window.top);
+    HDC target = GetWindowDC(hwnd);
+    if (target == NULL)
+        return;
+    BOOL lit = (UINT_PTR)GetPropW(hwnd, kDoneTrackProp) == kDoneInside;
+    int height = rc.bottom - rc.top;
+    HBRUSH fill = CreateSolidBrush(lit ? kKeyPressed : kBarTop);
+    HPEN edge = CreatePen(PS_SOLID, 1, kKeyText);
+    HFONT font = CreateFontW(-(height * 3 / 4), 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
+                             DEFAULT_PITCH | FF_SWISS, L"Tahoma");
+    HGDIOBJ oldBrush = SelectObject(target, fill);
+    HGDIOBJ oldPen = SelectObject(target, edge);
+    HGDIOBJ oldFont = SelectObject(target, font);
+    RoundRect(target, rc.left, rc.top, rc.right, rc.bottom, height / 2, height / 2);
+    int oldMode = SetBkMode(target, TRANSPARENT);
+    COLORREF oldColor = SetTextColor(target, kKeyText);
+    const wchar_t* text = CeGetDoneButtonState(hwnd) == SHDB_SHOWCANCEL ? L"X" : L"ok";
+    DrawTextW(target, text, -1, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    SetTextColor(target, oldColor);
+    SetBkMode(target, oldMode);
+    SelectObject(target, oldFont);
+    SelectObject(target, oldPen);
+    SelectObject(target, oldBrush);
+    DeleteObject(font);
+    DeleteObject(edge);
+    DeleteObject(fill);
+    ReleaseDC(hwnd, target);
+}
+
+// The button is tracked like a soft key: it fires when the pen is lifted where it came down.
+LRESULT CALLBACK DoneButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR)
+{
+    UINT_PTR tracking = (UINT_PTR)GetPropW(hwnd, kDoneTrackProp);
+    switch (msg)
+    {
+    case WM_NCHITTEST:
+    {
+        POINT pt = { (short)LOWORD(lp), (short)HIWORD(lp) };
+        RECT rc;
+        if (DoneButtonRect(hwnd, &rc) && PtInRect(&rc, pt))
+            return kDoneHit;
+        break;
+    }
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+    {
+        RECT rc;
+        if (wp != (WPARAM)kDoneHit || !DoneButtonRect(hwnd, &rc))
+            break;
+        SetPropW(hwnd, kDoneTrackProp, (HANDLE)kDoneInside);
+        SetCapture(hwnd);
+        PaintDoneButton(hwnd);
+        return 0;
+    }
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+    {
+        if (tracking == 0)
+            break;
+        POINT pt = { (short)LOWORD(lp), (short)HIWORD(lp) };
+        ClientToScreen(hwnd, &pt);
+        RECT rc;
+        BOOL inside = DoneButtonRect(hwnd, &rc) && PtInRect(&rc, pt);
+        if (msg == WM_MOUSEMOVE)
+        {
+            SetPropW(hwnd, kDoneTrackProp, (HANDLE)(inside ? kDoneInside : kDoneOutside));
+            PaintDoneButton(hwnd);
+            return 0;
+        }
+        RemovePropW(hwnd, kDoneTrackProp);
+        if (GetCapture() == hwnd)
+            ReleaseCapture();
+        PaintDoneButton(hwnd);
+        if (inside)
+            PostMessageW(hwnd, WM_COMMAND, CeGetDoneButtonState(hwnd) == SHDB_SHOWCANCEL ? IDCANCEL : IDOK, 0);
+        return 0;
+    }
+    case WM_CAPTURECHANGED:
+        if (tracking != 0 && (HWND)lp != hwnd)
+        {
+            RemovePropW(hwnd, kDoneTrackProp);
+            PaintDoneButton(hwnd);
+        }
+        break;
+    case WM_NCPAINT:
+    case WM_NCACTIVATE:
+    case WM_SETTEXT:
+    {
+        // The desktop paints the caption here, over the button.
+        LRESULT result = DefSubclassProc(hwnd, msg, wp, lp);
+        PaintDoneButton(hwnd);
+        return result;
+    }
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(hwnd, DoneButtonProc, id);
+        RemovePropW(hwnd, kDoneTrackProp);
+        break;
+    }
+    return DefSubclassProc(hwnd, msg, wp, lp);
+}
 
 } // namespace
 
@@ -956,7 +1099,15 @@ BOOL SHDoneButton(HWND hwnd, DWORD dwState)
         return FALSE;
     }
     SetPropW(hwnd, kDoneButtonProp, (HANDLE)(UINT_PTR)dwState);
+    if (GetWindowThreadProcessId(hwnd, NULL) == GetCurrentThreadId() && dwState != SHDB_HIDE)
+        SetWindowSubclass(hwnd, DoneButtonProc, 0, 0);
+    RedrawWindow(hwnd, NULL, NULL, RDW_FRAME | RDW_INVALIDATE);
     return TRUE;
+}
+
+BOOL CeGetDoneButtonRect(HWND hwnd, RECT* prc)
+{
+    return hwnd != NULL && IsWindow(hwnd) && DoneButtonRect(hwnd, prc);
 }
 
 DWORD CeGetDoneButtonState(HWND hwnd)

@@ -136,12 +136,19 @@ DWORD CeGetFullScreenState(HWND hwnd);
 #define SHDB_HIDE 0x0002
 #define SHDB_SHOWCANCEL 0x0004
 
-// Keeps, per window, whether the caption's Done (or Cancel) button is shown; nothing is drawn
-// for it on a desktop. FALSE for a handle that is not a window or an unknown state.
+// Keeps, per window, whether the caption's Done (or Cancel) button is shown. A window with a
+// caption shows it at the caption's right end, "ok" (or "X" for Cancel), and a tap released
+// on it posts WM_COMMAND IDOK (IDCANCEL) to the window. A window without a caption only keeps
+// the state: the device shows its button in the top bar, which is not drawn on a desktop.
+// FALSE for a handle that is not a window or an unknown state.
 BOOL SHDoneButton(HWND hwnd, DWORD dwState);
 
 // The last SHDB_* state set for hwnd, 0 when none was.
 DWORD CeGetDoneButtonState(HWND hwnd);
+
+// Where the caption's Done (or Cancel) button of hwnd is, in screen coordinates; FALSE when
+// none is shown.
+BOOL CeGetDoneButtonRect(HWND hwnd, RECT* prc);
 
 // Hands a key message back to the focused window. The back key (WM_HOTKEY with VK_TBACK in
 // the high word of lp) pressed in an edit control deletes the character before the caret,
