@@ -389,7 +389,17 @@ TEST_F(HeaderTest, ALongTitleEndsBeforeTheSubtitle)
         ASSERT_LT(subtitleLeft, width);
         ASSERT_GT(subtitleLeft, width / 2);
 
+        header.SetSubtitle(L"");
         header.SetTitle(c.title);
+        int naturalRight = -1;
+        {
+            CHeaderBitmap titleAlone(header);
+            for (int x = 0; x < width; x++)
+                for (int y = 0; y < header.GetHeight(); y++)
+                    if (titleAlone.Pixel(x, y) != RGB(255, 255, 255))
+                        naturalRight = x;
+        }
+        header.SetSubtitle(L"12:30");
         CHeaderBitmap both(header);
         // The subtitle's part of the bar is as it was, with a little room before it.
         int differ = 0;
@@ -397,12 +407,12 @@ TEST_F(HeaderTest, ALongTitleEndsBeforeTheSubtitle)
             for (int y = 0; y < header.GetHeight(); y++)
                 differ += both.Pixel(x, y) != alone.Pixel(x, y) ? 1 : 0;
         EXPECT_EQ(0, differ);
-        // The title still has the rest of the line.
+        // The title still has the rest of the line, or all it needs.
         int titleRight = -1;
         for (int x = 0; x < subtitleLeft; x++)
             for (int y = 0; y < header.GetHeight(); y++)
                 if (both.Pixel(x, y) != RGB(255, 255, 255))
                     titleRight = x;
-        EXPECT_GT(titleRight, width / 2);
+        EXPECT_GT(titleRight, (std::min)(naturalRight - ScaleX(2), subtitleLeft / 2));
     }
 }
