@@ -285,7 +285,8 @@ inline std::wstring SaveShot(const wchar_t* name)
 }
 
 // A rectangle of the screen as it shows now (only meaningful where no other program's
-// windows can cover ours: the device-screen runs).
+// windows can cover ours: the device-screen runs), or a whole window, frame and caption
+// included, as it has painted itself (meaningful everywhere).
 class CScreenPixels
 {
 public:
@@ -294,38 +295,18 @@ public:
     {
         CRect whole(0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
         m_rc.IntersectRect(&rc, &whole);
-        int cx = m_rc.Width(), cy = m_rc.Height();
-        m_pixels.assign((size_t)(cx > 0 ? cx : 0) * (cy > 0 ? cy : 0), 0);
-        if (cx <= 0 || cy <= 0)
-            return FALSE;
-        BITMAPINFO bmi;
-        ZeroMemory(&bmi, sizeof(bmi));
-        bmi.bmiHeader.biSize = sizeof(bmi.bmiHeader);
-        bmi.bmiHeader.biWidth = cx;
-        bmi.bmiHeader.biHeight = -cy;
-        bmi.bmiHeader.biPlanes = 1;
-        bmi.bmiHeader.biBitCount = 32;
-        bmi.bmiHeader.biCompression = BI_RGB;
-        void* pBits = NULL;
         HDC screen = ::GetDC(NULL);
-        HDC mem = ::CreateCompatibleDC(screen);
-        HBITMAP dib = ::CreateDIBSection(screen, &bmi, DIB_RGB_COLORS, &pBits, NULL, 0);
-        BOOL ok = FALSE;
-        if (mem != NULL && dib != NULL)
-        {
-            HGDIOBJ old = ::SelectObject(mem, dib);
-            ok = ::BitBlt(mem, 0, 0, cx, cy, screen, m_rc.left, m_rc.top, SRCCOPY);
-            ::GdiFlush();
-            const DWORD* p = (const DWORD*)pBits;
-            for (size_t i = 0; i < m_pixels.size(); i++)
-                m_pixels[i] = RGB((p[i] >> 16) & 0xFF, (p[i] >> 8) & 0xFF, p[i] & 0xFF);
-            ::SelectObject(mem, old);
-        }
-        if (dib != NULL)
-            ::DeleteObject(dib);
-        if (mem != NULL)
-            ::DeleteDC(mem);
+        BOOL ok = Read(screen, m_rc.left, m_rc.top);
         ::ReleaseDC(NULL, screen);
+        return ok;
+    }
+    // Read with the same screen coordinates.
+    BOOL GrabWindow(HWND hwnd)
+    {
+        ::GetWindowRect(hwnd, &m_rc);
+        HDC window = ::GetWindowDC(hwnd);
+        BOOL ok = Read(window, 0, 0);
+        ::ReleaseDC(hwnd, window);
         return ok;
     }
     // In screen coordinates.
@@ -360,6 +341,42 @@ public:
     }
 
 private:
+    // m_rc's size from source at (x, y).
+    BOOL Read(HDC source, int x, int y)
+    {
+        int cx = m_rc.Width(), cy = m_rc.Height();
+        m_pixels.assign((size_t)(cx > 0 ? cx : 0) * (cy > 0 ? cy : 0), 0);
+        if (cx <= 0 || cy <= 0 || source == NULL)
+            return FALSE;
+        BITMAPINFO bmi;
+        ZeroMemory(&bmi, sizeof(bmi));
+        bmi.bmiHeader.biSize = sizeof(bmi.bmiHeader);
+        bmi.bmiHeader.biWidth = cx;
+        bmi.bmiHeader.biHeight = -cy;
+        bmi.bmiHeader.biPlanes = 1;
+        bmi.bmiHeader.biBitCount = 32;
+        bmi.bmiHeader.biCompression = BI_RGB;
+        void* pBits = NULL;
+        HDC mem = ::CreateCompatibleDC(source);
+        HBITMAP dib = ::CreateDIBSection(source, &bmi, DIB_RGB_COLORS, &pBits, NULL, 0);
+        BOOL ok = FALSE;
+        if (mem != NULL && dib != NULL)
+        {
+            HGDIOBJ old = ::SelectObject(mem, dib);
+            ok = ::BitBlt(mem, 0, 0, cx, cy, source, x, y, SRCCOPY);
+            ::GdiFlush();
+            const DWORD* p = (const DWORD*)pBits;
+            for (size_t i = 0; i < m_pixels.size(); i++)
+                m_pixels[i] = RGB((p[i] >> 16) & 0xFF, (p[i] >> 8) & 0xFF, p[i] & 0xFF);
+            ::SelectObject(mem, old);
+        }
+        if (dib != NULL)
+            ::DeleteObject(dib);
+        if (mem != NULL)
+            ::DeleteDC(mem);
+        return ok;
+    }
+
     CRect m_rc;
     std::vector<COLORREF> m_pixels;
 };

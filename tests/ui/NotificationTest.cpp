@@ -88,44 +88,6 @@ int IconDifferences(const CClientPixels& pixels, int nIndex)
     return nDiffer;
 }
 
-// The whole window, its caption and frame included, as it has painted itself.
-std::vector<COLORREF> WindowPixels(HWND hWnd)
-{
-    std::vector<COLORREF> pixels;
-    CRect rect;
-    ::GetWindowRect(hWnd, &rect);
-    BITMAPINFO bmi;
-    ZeroMemory(&bmi, sizeof(bmi));
-    bmi.bmiHeader.biSize = sizeof(bmi.bmiHeader);
-    bmi.bmiHeader.biWidth = rect.Width();
-    bmi.bmiHeader.biHeight = -rect.Height();
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
-    bmi.bmiHeader.biCompression = BI_RGB;
-    void* pBits = NULL;
-    HDC hdcWindow = ::GetWindowDC(hWnd);
-    HDC hdc = ::CreateCompatibleDC(hdcWindow);
-    HBITMAP hDib = ::CreateDIBSection(hdcWindow, &bmi, DIB_RGB_COLORS, &pBits, NULL, 0);
-    if (hdc != NULL && hDib != NULL)
-    {
-        HGDIOBJ hOld = ::SelectObject(hdc, hDib);
-        if (::BitBlt(hdc, 0, 0, rect.Width(), rect.Height(), hdcWindow, 0, 0, SRCCOPY))
-        {
-            ::GdiFlush();
-            const DWORD* p = (const DWORD*)pBits;
-            for (int i = 0; i < rect.Width() * rect.Height(); i++)
-                pixels.push_back(RGB((p[i] >> 16) & 0xFF, (p[i] >> 8) & 0xFF, p[i] & 0xFF));
-        }
-        ::SelectObject(hdc, hOld);
-    }
-    if (hDib != NULL)
-        ::DeleteObject(hDib);
-    if (hdc != NULL)
-        ::DeleteDC(hdc);
-    ::ReleaseDC(hWnd, hdcWindow);
-    return pixels;
-}
-
 class NotificationTest : public ::testing::Test
 {
 protected:
@@ -336,17 +298,14 @@ TEST_F(NotificationTest, TheCaptionsDoneButtonClosesThePopupWhenTheTapEndsOnIt)
     // Something stands out from the caption there, as the window itself shows it (the screen
     // may be covered by other programs' windows).
     ::RedrawWindow(hWnd, NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_FRAME);
-    CRect button(done);
-    button.OffsetRect(-window.left, -window.top);
-    std::vector<COLORREF> shown = WindowPixels(hWnd);
-    ASSERT_EQ((size_t)window.Width() * window.Height(), shown.size());
-    auto at = [&](int x, int y) { return shown[(size_t)y * window.Width() + x]; };
-    COLORREF caption = at(button.CenterPoint().x, button.top - 1);
+    dlgtest::CScreenPixels shown;
+    ASSERT_TRUE(shown.GrabWindow(hWnd));
+    COLORREF caption = shown.At(done.CenterPoint().x, done.top - 1);
     int differ = 0;
-    for (int y = button.top; y < button.bottom; y++)
-        for (int x = button.left; x < button.right; x++)
-            differ += CClientPixels::IsNear(at(x, y), caption, 60) ? 0 : 1;
-    EXPECT_GT(differ, button.Width() * button.Height() / 3);
+    for (int y = done.top; y < done.bottom; y++)
+        for (int x = done.left; x < done.right; x++)
+            differ += CClientPixels::IsNear(shown.At(x, y), caption, 60) ? 0 : 1;
+    EXPECT_GT(differ, done.Width() * done.Height() / 3);
     if (dlgtest::OnDeviceScreen())
         dlgtest::SaveShot(L"notification_done");
 
