@@ -68,11 +68,22 @@ void CQueueService::OnServerResult(const CReliableResponse* response)
     }
     else if (response->GetResultCode() == _T("PERMANENT_ERROR"))
     {
-        m_queue->MarkFailed(guid);
-        if (m_queue->IsFailed(guid) && m_history != NULL)
-        {
-            m_history->MarkFailed(guid);
-            m_history->SaveAll();
-        }
+        CountFailure(guid);
+    }
+}
+
+void CQueueService::OnRefused(LPCTSTR guid)
+{
+    if (m_queue != NULL && guid != NULL)
+        CountFailure(guid);
+}
+
+void CQueueService::CountFailure(const CString& guid)
+{
+    m_queue->MarkFailed(guid);
+    if (m_queue->IsFailed(guid) && m_history != NULL)
+    {
+        m_history->MarkFailed(guid);
+        m_history->SaveAll();
     }
 }

@@ -38,10 +38,14 @@ public:
     // "PERMANENT_ERROR" counts a failure (and marks the history item failed at the last
     // one); any other code changes nothing. Runs on the connection's receive thread.
     void OnServerResult(const CReliableResponse* response);
+    // A queued document that can never be sent counts a failure as "PERMANENT_ERROR" does.
+    void OnRefused(LPCTSTR guid);
 
     void SetHistory(CQueueHistory* history) { m_history = history; }
 
 private:
+    void CountFailure(const CString& guid);
+
     COutgoingQueue* m_queue;
     CQueueHistory* m_history;
 };
