@@ -344,37 +344,9 @@ private:
     // m_rc's size from source at (x, y).
     BOOL Read(HDC source, int x, int y)
     {
-        int cx = m_rc.Width(), cy = m_rc.Height();
-        m_pixels.assign((size_t)(cx > 0 ? cx : 0) * (cy > 0 ? cy : 0), 0);
-        if (cx <= 0 || cy <= 0 || source == NULL)
-            return FALSE;
-        BITMAPINFO bmi;
-        ZeroMemory(&bmi, sizeof(bmi));
-        bmi.bmiHeader.biSize = sizeof(bmi.bmiHeader);
-        bmi.bmiHeader.biWidth = cx;
-        bmi.bmiHeader.biHeight = -cy;
-        bmi.bmiHeader.biPlanes = 1;
-        bmi.bmiHeader.biBitCount = 32;
-        bmi.bmiHeader.biCompression = BI_RGB;
-        void* pBits = NULL;
-        HDC mem = ::CreateCompatibleDC(source);
-        HBITMAP dib = ::CreateDIBSection(source, &bmi, DIB_RGB_COLORS, &pBits, NULL, 0);
-        BOOL ok = FALSE;
-        if (mem != NULL && dib != NULL)
-        {
-            HGDIOBJ old = ::SelectObject(mem, dib);
-            ok = ::BitBlt(mem, 0, 0, cx, cy, source, x, y, SRCCOPY);
-            ::GdiFlush();
-            const DWORD* p = (const DWORD*)pBits;
-            for (size_t i = 0; i < m_pixels.size(); i++)
-                m_pixels[i] = RGB((p[i] >> 16) & 0xFF, (p[i] >> 8) & 0xFF, p[i] & 0xFF);
-            ::SelectObject(mem, old);
-        }
-        if (dib != NULL)
-            ::DeleteObject(dib);
-        if (mem != NULL)
-            ::DeleteDC(mem);
-        return ok;
+        return uitest::ReadPixels(m_rc.Width(), m_rc.Height(), m_pixels, [&](HDC hdc) {
+            return source != NULL && ::BitBlt(hdc, 0, 0, m_rc.Width(), m_rc.Height(), source, x, y, SRCCOPY);
+        });
     }
 
     CRect m_rc;
