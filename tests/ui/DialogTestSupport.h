@@ -102,10 +102,16 @@ public:
         if (m_pLog != NULL)
             m_pLog->Add(m_name, 's');
         if (firstPage)
-            PushAndShowPage(new CLogPage(m_pLog, (m_name + "1").c_str()));
+        {
+            CLogPage* pPage = new CLogPage(m_pLog, (m_name + "1").c_str());
+            if (firstPageMenu != 0)
+                pPage->SetMenuId(firstPageMenu);
+            PushAndShowPage(pPage);
+        }
     }
 
     bool firstPage = true;
+    UINT firstPageMenu = 0;   // the first page's soft-key menu
     int starts = 0;
     CRect startRect;
     static int s_live;   // processes made and not yet deleted
@@ -292,7 +298,8 @@ inline ScreenImage SaveShotOf(const wchar_t* name, HWND hwnd)
 }
 
 // A rectangle of the screen as it shows now (only meaningful where no other program's
-// windows can cover ours: the device-screen runs).
+// windows can cover ours: the device-screen runs), or a whole window, frame and caption
+// included, as it has painted itself (meaningful everywhere).
 class CScreenPixels
 {
 public:
@@ -301,37 +308,8 @@ public:
     {
         CRect whole(0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
         m_rc.IntersectRect(&rc, &whole);
-        int cx = m_rc.Width(), cy = m_rc.Height();
-        m_pixels.assign((size_t)(cx > 0 ? cx : 0) * (cy > 0 ? cy : 0), 0);
-        if (cx <= 0 || cy <= 0)
-            return FALSE;
-        BITMAPINFO bmi;
-        ZeroMemory(&bmi, sizeof(bmi));
-        bmi.bmiHeader.biSize = sizeof(bmi.bmiHeader);
-        bmi.bmiHeader.biWidth = cx;
-        bmi.bmiHeader.biHeight = -cy;
-        bmi.bmiHeader.biPlanes = 1;
-        bmi.bmiHeader.biBitCount = 32;
-        bmi.bmiHeader.biCompression = BI_RGB;
-        void* pBits = NULL;
         HDC screen = ::GetDC(NULL);
-        HDC mem = ::CreateCompatibleDC(screen);
-        HBITMAP dib = ::CreateDIBSection(screen, &bmi, DIB_RGB_COLORS, &pBits, NULL, 0);
-        BOOL ok = FALSE;
-        if (mem != NULL && dib != NULL)
-        {
-            HGDIOBJ old = ::SelectObject(mem, dib);
-            ok = ::BitBlt(mem, 0, 0, cx, cy, screen, m_rc.left, m_rc.top, SRCCOPY);
-            ::GdiFlush();
-            const DWORD* p = (const DWORD*)pBits;
-            for (size_t i = 0; i < m_pixels.size(); i++)
-                m_pixels[i] = RGB((p[i] >> 16) & 0xFF, (p[i] >> 8) & 0xFF, p[i] & 0xFF);
-            ::SelectObject(mem, old);
-        }
-        if (dib != NULL)
-            ::DeleteObject(dib);
-        if (mem != NULL)
-            ::DeleteDC(mem);
+        BOOL ok = Read(screen, m_rc.left, m_rc.top);
         ::ReleaseDC(NULL, screen);
         return ok;
     }
@@ -348,6 +326,15 @@ public:
                 return FALSE;
             uitest::PumpFor(20);
         }
+    }
+    // Read with the same screen coordinates.
+    BOOL GrabWindow(HWND hwnd)
+    {
+        ::GetWindowRect(hwnd, &m_rc);
+        HDC window = ::GetWindowDC(hwnd);
+        BOOL ok = Read(window, 0, 0);
+        ::ReleaseDC(hwnd, window);
+        return ok;
     }
     // In screen coordinates.
     COLORREF At(int x, int y) const
@@ -381,6 +368,14 @@ public:
     }
 
 private:
+    // m_rc's size from source at (x, y).
+    BOOL Read(HDC source, int x, int y)
+    {
+        return uitest::ReadPixels(m_rc.Width(), m_rc.Height(), m_pixels, [&](HDC hdc) {
+            return source != NULL && ::BitBlt(hdc, 0, 0, m_rc.Width(), m_rc.Height(), source, x, y, SRCCOPY);
+        });
+    }
+
     CRect m_rc;
     std::vector<COLORREF> m_pixels;
 };
