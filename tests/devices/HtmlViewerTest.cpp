@@ -267,8 +267,8 @@ TEST_F(HtmlViewerTest, HowItLooksOnTheDeviceScreen)
         dlg.SetShowClose(bClose);
         if (!bClose)
             dlg.SetBackText(L"Close");
-        std::wstring shot;
-        Run(dlg, [&](CHtmlViewerDlg&) { shot = SaveShot(bClose ? L"htmlviewer_close" : L"htmlviewer_back"); });
-        EXPECT_TRUE(FileExists(shot)) << CStringA(shot.c_str()).GetString();
+        ScreenImage shot;
+        Run(dlg, [&](CHtmlViewerDlg& d) { shot = SaveShotOf(bClose ? L"htmlviewer_close" : L"htmlviewer_back", d.m_hWnd); });
+        EXPECT_GT(shot.width, 0);
     }
 }

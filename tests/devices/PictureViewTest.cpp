@@ -269,7 +269,7 @@ TEST_F(PictureViewTest, TheViewDialogShowsThePictureInAllOfItsRoom)
         CClientPixels pixels;
         int rows = 0;
         UINT flags = 0;
-        std::wstring shot;
+        ScreenImage shot;
         CModalScript script;
         script.Then([&] { return IsShown(dlg); }, [&] {
             pagetest::Pump();
@@ -280,7 +280,7 @@ TEST_F(PictureViewTest, TheViewDialogShowsThePictureInAllOfItsRoom)
             flags = rows > 0 ? dlg.GetLayout()->GetRow(0)->GetFlags() : 0;
             pixels.Print(dlg.GetPictureWnd().m_hWnd);
             if (OnDeviceScreen())
-                shot = SaveShot(c.shot);
+                shot = SaveShotOf(c.shot, dlg.m_hWnd);
             dlg.PostMessage(WM_COMMAND, IDCANCEL, 0);
         });
         script.Start();
@@ -308,7 +308,7 @@ TEST_F(PictureViewTest, TheViewDialogShowsThePictureInAllOfItsRoom)
             EXPECT_TRUE(box.IsRectEmpty()) << RectText(box);
         if (OnDeviceScreen())
         {
-            EXPECT_TRUE(FileExists(shot)) << CStringA(shot.c_str()).GetString();
+            EXPECT_GT(shot.width, 0);
         }
         if (picture != NULL)
             picture->Release();

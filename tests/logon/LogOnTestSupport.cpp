@@ -10,8 +10,6 @@ namespace
 testing::Environment* const gDeviceKeyEnvironment =
     testing::AddGlobalTestEnvironment(new CDeviceKeyEnvironment(L"LogOnTests"));
 
-const wchar_t kConnectionsKey[] = L"System\\State\\Connections";
-
 }
 
 std::string Narrow(const CString& text)
@@ -26,19 +24,6 @@ std::string Narrow(const CString& text)
 std::wstring Wide(const CString& text)
 {
     return std::wstring((LPCTSTR)text, text.GetLength());
-}
-
-unsigned DeadPort()
-{
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, (sockaddr*)&address, sizeof(address));
-    int size = sizeof(address);
-    getsockname(s, (sockaddr*)&address, &size);
-    closesocket(s);
-    return ntohs(address.sin_port);
 }
 
 // --- message pump --------------------------------------------------------------------------
@@ -194,7 +179,7 @@ void LogOnTest::SetUp()
 {
     // The device's network is up, so the connection needs no bring-up.
     HKEY key;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kConnectionsKey, 0, NULL, 0, KEY_ALL_ACCESS, NULL, &key, NULL)
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, ConnectionsKey().c_str(), 0, NULL, 0, KEY_ALL_ACCESS, NULL, &key, NULL)
         == ERROR_SUCCESS)
     {
         DWORD size = 0;
@@ -250,10 +235,10 @@ void LogOnTest::TearDown()
     ResetSettingVariables();
 
     if (m_hadCount)
-        RegSetKeyValueW(HKEY_LOCAL_MACHINE, kConnectionsKey, L"Count", REG_DWORD, m_savedCount.data(),
+        RegSetKeyValueW(HKEY_LOCAL_MACHINE, ConnectionsKey().c_str(), L"Count", REG_DWORD, m_savedCount.data(),
                         (DWORD)m_savedCount.size());
     else
-        RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kConnectionsKey, L"Count");
+        RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, ConnectionsKey().c_str(), L"Count");
 }
 
 void LogOnTest::SetCredentials(LPCTSTR user, LPCTSTR password)
