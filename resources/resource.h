@@ -77,8 +77,8 @@
 #define IDS_DELETE                  50126
 #define IDS_NOW                     50135
 #define IDS_TODAY                   50136
-#define IDS_INVALID_EMAIL           51300
-#define IDS_EDITOR_NOT_AVAILABLE    51301   // a row whose editor this program does not have
+#define IDS_INVALID_EMAIL           51400
+#define IDS_EDITOR_NOT_AVAILABLE    51401   // a row whose editor this program does not have
 // The camera's failures, kept by the capture for its caller, and the picture view's text for
 // a picture that can't be shown.
 #define IDS_CAMERA_NO_SUPPORT       51200

@@ -269,9 +269,13 @@ inline bool OnDeviceScreen()
     return dlgtest::OnDeviceScreen();
 }
 
-inline std::wstring SaveShot(const wchar_t* name)
+// Taken once the active window (the open dialog, else the host) shows on the screen.
+inline void SaveShot(const wchar_t* name)
 {
-    return dlgtest::SaveShot(name);
+    HWND hwnd = ::GetActiveWindow();
+    if (hwnd == NULL)
+        hwnd = ::GetForegroundWindow();
+    dlgtest::SaveShotOf(name, hwnd);
 }
 
 }

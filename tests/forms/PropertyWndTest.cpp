@@ -8,6 +8,7 @@
 #include "forms/GenericListDlg.h"
 #include "forms/SelectListDlg.h"
 #include "ui/AlphaImage.h"
+#include "ui/KeypadDlg.h"
 #include "ui/MessageBoxDlg.h"
 #include "ui/TextEntryDlg.h"
 
@@ -81,9 +82,15 @@ void CloseMessageBox(CModalScript& script, std::wstring* pText)
 {
     script.Then([] { return ActiveDialog() != NULL && CWnd::FromHandlePermanent(ActiveDialog()) == NULL; }, [pText] {
         HWND box = ActiveDialog();
-        wchar_t text[256] = L"";
-        ::GetDlgItemTextW(box, 0xFFFF, text, 256);
-        *pText = text;
+        // The prompt is the box's static text that is not empty (the icon has none).
+        ::EnumChildWindows(box, [](HWND child, LPARAM out) -> BOOL {
+            wchar_t cls[16] = L"", text[256] = L"";
+            ::GetClassNameW(child, cls, 16);
+            ::GetWindowTextW(child, text, 256);
+            if (lstrcmpiW(cls, L"Static") == 0 && text[0] != 0)
+                *(std::wstring*)out = text;
+            return TRUE;
+        }, (LPARAM)pText);
         ::PostMessage(box, WM_COMMAND, IDOK, 0);
     });
 }
@@ -604,4 +611,59 @@ TEST_F(PropertyWndTest, AScanFillsTheTextRowAndClosesTheEntry)
     EXPECT_EQ(1, host.Heard(CPropertyWnd::notifyAfterEdit)[0].param);
     EXPECT_FALSE(p->IsMarkedInvalid());
     EXPECT_EQ(0u, scanner.ListenerCount());   // the entry stopped listening when it closed
+}
+
+TEST_F(PropertyWndTest, NumberAndPhoneRowsAreTypedOnTheKeypad)
+{
+    struct Case
+    {
+        int type;
+        const wchar_t* before;
+        bool clear;              // the field emptied before the keys
+        const wchar_t* keys;     // pressed one by one; NULL: Cancel
+        const wchar_t* field;    // set as the field's text instead of keys, when not NULL
+        const wchar_t* after;
+        int changed;
+    } cases[] = {
+        { 2, L"12", true, L"345", NULL, L"345", 1 },
+        { 2, L"12", true, L"", L"   ", L"", 1 },          // only spaces: the empty value
+        { 2, L"12", false, NULL, NULL, L"12", 0 },
+        { 3, L"2.5", true, L"12.50", NULL, L"12.5", 1 },
+        { 14, L"1234.50", false, L"", NULL, L"1234.50", 0 },  // confirmed as it stood: no change
+        { 14, L"", true, L"99", NULL, L"99.00", 1 },
+        { 7, L"+47", false, L"22", NULL, L"22", 1 },   // the shown value is selected: typing replaces it
+        { 7, L"+47", false, NULL, NULL, L"+47", 0 },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_wstring(c.type) + L" " + c.before + L" " + (c.keys ? c.keys : L"cancel"));
+        host.heard.clear();
+        CVKOProperty* p = Add(c.type, _T("Count"), c.before);
+        std::wstring shown;
+        CModalScript script;
+        InDialog<CKeypadDlg>(script, [&](CKeypadDlg& d) {
+            CKeypadWnd* pad = d.GetKeypad();
+            shown = TextOf(pad->GetEdit());
+            if (c.keys == NULL)
+            {
+                Command(d, IDCANCEL);
+                return;
+            }
+            if (c.clear)
+                pad->GetEdit().SetWindowText(L"");
+            if (c.field != NULL)
+                pad->GetEdit().SetWindowText(c.field);
+            for (const wchar_t* k = c.keys; *k; k++)
+                pad->PressKey(CString(*k));
+            if (OnDeviceScreen() && c.type == 7)
+                SaveShot(L"property_phone_keypad");
+            if (OnDeviceScreen() && c.type == 3)
+                SaveShot(L"property_decimal_keypad");
+            Command(d, IDOK);
+        });
+        TapThen(p, script);
+        EXPECT_STREQ(c.after, (LPCTSTR)p->GetValue());
+        ASSERT_EQ(1u, host.Heard(CPropertyWnd::notifyAfterEdit).size());
+        EXPECT_EQ(c.changed, host.Heard(CPropertyWnd::notifyAfterEdit)[0].param);
+    }
 }
