@@ -14,9 +14,17 @@ struct ExpansionBudget
     int elements;
     int length;
     BOOL cut;
+    CTemplateExpansionScope::CutReason reason;
 };
 
-thread_local ExpansionBudget t_budget = { 0, 0, 0, FALSE };
+thread_local ExpansionBudget t_budget = { 0, 0, 0, FALSE, CTemplateExpansionScope::CutNone };
+
+void Cut(CTemplateExpansionScope::CutReason reason)
+{
+    if (!t_budget.cut)
+        t_budget.reason = reason;
+    t_budget.cut = TRUE;
+}
 
 // Measures in a device context of the main window, in its current font, as the text will
 // be laid out where it is shown.
@@ -132,11 +140,14 @@ CTemplateExpansionScope::CTemplateExpansionScope()
         t_budget.elements = 0;
         t_budget.length = 0;
         t_budget.cut = FALSE;
+        t_budget.reason = CutNone;
     }
     t_budget.depth++;
     t_budget.elements++;
-    if (t_budget.depth > MaxExpansionDepth || t_budget.elements > MaxExpandedElements)
-        t_budget.cut = TRUE;
+    if (t_budget.depth > MaxExpansionDepth)
+        Cut(CutDepth);
+    else if (t_budget.elements > MaxExpandedElements)
+        Cut(CutElements);
 }
 
 CTemplateExpansionScope::~CTemplateExpansionScope()
@@ -147,6 +158,11 @@ CTemplateExpansionScope::~CTemplateExpansionScope()
 BOOL CTemplateExpansionScope::IsCut() const
 {
     return t_budget.cut;
+}
+
+CTemplateExpansionScope::CutReason CTemplateExpansionScope::GetCutReason()
+{
+    return t_budget.cut ? t_budget.reason : CutNone;
 }
 
 int CTemplateExpansionScope::Remaining()
@@ -166,7 +182,7 @@ BOOL CTemplateExpansionScope::Append(CString& out, const CString& text)
     }
     out.Append(text, room);
     t_budget.length += room;
-    t_budget.cut = TRUE;
+    Cut(CutLength);
     return FALSE;
 }
 

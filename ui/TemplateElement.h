@@ -121,6 +121,9 @@ public:
     ~CTemplateExpansionScope();
 
     BOOL IsCut() const;
+    // Which bound stopped the expansion, CutNone while none has.
+    enum CutReason { CutNone, CutDepth, CutElements, CutLength };
+    static CutReason GetCutReason();
     // Appends what the output budget still allows; FALSE when text did not fit whole.
     static BOOL Append(CString& out, const CString& text);
     // The characters that the budget still allows.

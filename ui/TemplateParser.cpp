@@ -41,8 +41,12 @@ BOOL CTemplateParser::Parse(const CString& text, CTemplateElement* pParent)
 {
     m_tokenizer.Tokenize(text, m_tokens);
     m_bTooDeep = FALSE;
+    m_strError.Empty();
     if (pParent != NULL)
         ParseElements(pParent, NULL, 0);
+    if (m_bTooDeep)
+        m_strError.Format(_T("The template nests directives deeper than %d levels; the deeper ones are shown as text."),
+                          (int)MaxNestingDepth);
     return !m_bTooDeep;
 }
 
@@ -51,15 +55,36 @@ BOOL CTemplateParser::Expand(const CString& text, CString& out)
     CTemplateExpansionScope scope;
     BOOL bParsed = Parse(text, &m_root);
     m_root.Expand(out, m_pContext);
-    return bParsed && !scope.IsCut();
+    return EndExpansion(scope, bParsed);
 }
 
 BOOL CTemplateParser::ExpandParsed(CTemplateElement* pElement, CString& out)
 {
     CTemplateExpansionScope scope;
+    m_strError.Empty();
     if (pElement != NULL)
         pElement->Expand(out, m_pContext);
-    return !scope.IsCut();
+    return EndExpansion(scope, TRUE);
+}
+
+BOOL CTemplateParser::EndExpansion(const CTemplateExpansionScope& scope, BOOL bParsed)
+{
+    if (!scope.IsCut())
+        return bParsed;
+    switch (CTemplateExpansionScope::GetCutReason())
+    {
+    case CTemplateExpansionScope::CutDepth:
+        m_strError.Format(_T("The expansion was stopped at %d nested levels: a value refers back to its template."),
+                          (int)MaxExpansionDepth);
+        break;
+    case CTemplateExpansionScope::CutElements:
+        m_strError.Format(_T("The expansion was stopped after %d elements."), (int)MaxExpandedElements);
+        break;
+    default:
+        m_strError.Format(_T("The expansion was cut at %d characters."), (int)MaxExpandedLength);
+        break;
+    }
+    return FALSE;
 }
 
 BOOL CTemplateParser::IsTextToken(INT_PTR index) const

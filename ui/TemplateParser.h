@@ -37,12 +37,17 @@ public:
     // Appends the expansion of a tree parsed before; FALSE when it passed a bound.
     BOOL ExpandParsed(CTemplateElement* pElement, CString& out);
 
+    // Why the last call returned FALSE, in words for a log; empty after a call that
+    // returned TRUE.
+    const CString& GetError() const { return m_strError; }
+
 private:
     void ParseElements(CTemplateElement* pParent, LPCTSTR pszEndTag, int depth);
     // The index of the ">" that ends a directive whose start tag is at m_nIndex, or -1.
     int FindDirectiveEnd(BOOL bTakesText) const;
     BOOL IsTextToken(INT_PTR index) const;
     void AddText(CTemplateElement* pParent, const CString& text);
+    BOOL EndExpansion(const CTemplateExpansionScope& scope, BOOL bParsed);
 
     CStringArray m_tokens;
     CTemplateRootElement m_root;
@@ -50,6 +55,7 @@ private:
     INT_PTR m_nIndex;
     BOOL m_bSkipNewlines;
     BOOL m_bTooDeep;
+    CString m_strError;
     CTemplateTokenizer m_tokenizer;
 
     CTemplateParser(const CTemplateParser&) = delete;
