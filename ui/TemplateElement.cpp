@@ -72,8 +72,9 @@ private:
 
 // Characters are taken into a line one by one; the line that first measures more than the
 // width breaks at its last space, and what follows that space starts the next line. A line
-// without a space keeps the character that overflowed.
-CString WrapText(const CString& value, int width)
+// without a space keeps the character that overflowed. Lines stop coming once the result is
+// longer than maxLength, so that a huge value costs no more than what can be output of it.
+CString WrapText(const CString& value, int width, int maxLength)
 {
     CTextMeasure measure;
     LPCTSTR p = value;
@@ -84,7 +85,7 @@ CString WrapText(const CString& value, int width)
     CString result;
     std::vector<int> widths;
     int start = 0;
-    while (start < length)
+    while (start < length && result.GetLength() <= maxLength)
     {
         // The prefixes of the rest, in growing pieces, until one measures more than the width.
         int overflow = -1;
@@ -257,15 +258,9 @@ BOOL CTemplateVariableElement::Expand(CString& out, CTemplateContext* pContext)
     CString value = pContext->GetValue(m_strName);
     if (scope.IsCut())
         return TRUE;
+    // The whole value decides where its lines break, even where only their beginning fits.
     if (m_nWidth != 0)
-    {
-        // Only what can still be output is wrapped, so that a huge value costs no more
-        // than the budget.
-        int room = CTemplateExpansionScope::Remaining();
-        if (value.GetLength() > room)
-            value.Truncate(room + 1);
-        value = WrapText(value, m_nWidth);
-    }
+        value = WrapText(value, m_nWidth, CTemplateExpansionScope::Remaining());
     CTemplateExpansionScope::Append(out, value);
     return TRUE;
 }

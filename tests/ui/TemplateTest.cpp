@@ -238,6 +238,19 @@ TEST(Template, ExpansionEndsAtItsBoundsWithAClearError)
         EXPECT_NE(-1, parser.GetError().Find(_T("characters")));
     }
     {
+        // The whole value decides where a wrapped value breaks, even where only its beginning
+        // fits: "abcd ab" alone would fit on one line.
+        CTableContext context;
+        context.values[_T("v")] = _T("abcd abcd");
+        CString templ(_T('x'), MaxExpandedLength - 6);
+        CString variable;
+        variable.Format(_T("${v:%d}"), MeasureAt96(_T("abcd ab")));
+        CTemplateParser parser(&context, FALSE);
+        CString out;
+        EXPECT_FALSE(parser.Expand(templ + variable, out));
+        EXPECT_EQ("abcd\\r\\n", Narrow(out.Right(6)));
+    }
+    {
         // Directives nested deeper than the parser takes stay text; the rest expands.
         CString deep;
         for (int i = 0; i < CTemplateParser::MaxNestingDepth + 5; i++)
