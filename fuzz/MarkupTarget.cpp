@@ -26,27 +26,6 @@ struct ReadResult
     std::string mismatch;
 };
 
-// expat's attributes of a start tag as the reader is asked for them: by name without regard
-// to case, the last of a name winning.
-std::map<Text, Text> ExpectedAttributes(const XmlEvent& e)
-{
-    std::map<Text, Text> map;
-    for (const auto& a : e.attributes)
-    {
-        Text key = PullName(a.first);
-        CharLowerBuffW(&key[0], (DWORD)key.size());
-        Text value = a.second;
-        for (const wchar_t* escaped : { L"&#xa;", L"&#xA;" })
-        {
-            size_t at;
-            while ((at = value.find(escaped)) != Text::npos)
-                value.replace(at, 5, L"\n");
-        }
-        map[key] = value;
-    }
-    return map;
-}
-
 class MarkupTarget : public FuzzTarget
 {
 public:
@@ -195,7 +174,7 @@ private:
                         Text name = PullName(x.name);
                         if (!reader.IsElement(name.c_str()))
                             r.mismatch = "start tag is not " + Printable(name);
-                        for (const auto& a : ExpectedAttributes(x))
+                        for (const auto& a : PullAttributes(x))
                         {
                             CString value;
                             if (!reader.GetAttribute(a.first.c_str(), value))

@@ -64,6 +64,13 @@ int CXmlMarkupReader::ReadEvent(int event)
         m_name = m_reader->GetName();
         m_attributes.Init();
         m_pending = m_reader->ReadAttributes(m_attributes);
+        // The pull reader hands the XML declaration on as a tag; it is none of the markup's.
+        if (!m_name.IsEmpty() && m_name[0] == _T('?'))
+        {
+            m_name.Empty();
+            m_attributes.Init();
+            return EventOther;
+        }
         return EventStartTag;
     case CXmlReader::EventEndTag:
         m_name = m_reader->GetName();

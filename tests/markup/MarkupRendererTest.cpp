@@ -9,6 +9,7 @@
 #include "ui/PixelTestSupport.h"
 #include "ui/TemplateContext.h"
 #include "ui/TemplateElement.h"
+#include "ui/VKOHeader.h"
 #include <climits>
 #include <functional>
 #include <map>
@@ -449,4 +450,55 @@ TEST_F(MarkupRendererTest, Gallery)
     std::wstring path = GetTestOutputPath((L"markup-" + ScreenName() + L".png").c_str());
     EXPECT_TRUE(SaveWindowClientPng(host.m_hWnd, path.c_str()));
     host.draw = nullptr;
+}
+
+namespace
+{
+
+class CTestHeader : public CVKOHeader
+{
+public:
+    explicit CTestHeader(const CString& title) : CVKOHeader(title, ScaleY(26)) {}
+    using CVKOHeader::Draw;
+};
+
+}
+
+// The header bar is where a templated title is drawn: with a template, a data context and
+// markup settings, its title area is the template's markup; without a context, its title.
+TEST_F(MarkupRendererTest, HeaderBarDrawsItsTemplatedTitle)
+{
+    CTestHeader header(_T("Plain title"));
+    ASSERT_TRUE(header.Create(&host));
+    header.MoveWindow(0, 0, Client().Width(), header.GetHeight());
+    CMarkupText markup(provider, &reader);
+    CTableContext context;
+    context.values[_T("route")] = _T("12 & 14");
+    header.SetTemplate(_T("<markup bg=\"804020\"><line><b>Route ${route}</b></line></markup>"));
+    header.SetMarkupSettings(&markup);
+
+    auto drawn = [&](CClientPixels& out) {
+        CRect rect;
+        header.GetClientRect(&rect);
+        host.draw = [&](CDC* pDC) { header.Draw(pDC, rect); };
+        EXPECT_TRUE(out.Print(host.m_hWnd));
+        host.draw = nullptr;
+    };
+    CClientPixels without;
+    drawn(without);
+    header.SetDataContext(&context);
+    CClientPixels with;
+    drawn(with);
+
+    int middle = Client().Width() / 2;
+    EXPECT_TRUE(CClientPixels::IsNear(with.At(middle, 0), RGB(128, 64, 32), 4)) << std::hex << with.At(middle, 0);
+    EXPECT_FALSE(CClientPixels::IsNear(without.At(middle, 0), RGB(128, 64, 32), 16));
+    EXPECT_FALSE(InkSegments(with, CRect(0, 0, middle, ScaleY(16))).empty());
+
+    host.draw = nullptr;
+    header.RedrawWindow();
+    PumpPendingMessages();
+    std::wstring path = GetTestOutputPath((L"markup-header-" + ScreenName() + L".png").c_str());
+    EXPECT_TRUE(SaveWindowClientPng(host.m_hWnd, path.c_str()));
+    header.DestroyWindow();
 }
