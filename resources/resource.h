@@ -56,3 +56,11 @@
 #define IDS_CLOSE                   50056
 #define IDS_MENU                    50057
 #define IDS_SOFTKEY_CANCEL          50060
+
+// The camera's failures, kept by the capture for its caller, and the picture view's text for
+// a picture that can't be shown.
+#define IDS_CAMERA_NO_SUPPORT       51200
+#define IDS_CAMERA_OUT_OF_MEMORY    51201
+#define IDS_CAMERA_INVALID_ARGS     51202
+#define IDS_CAMERA_UNKNOWN_ERROR    51203   // "Unknown error: %d", the result as a signed decimal
+#define IDS_PICTURE_ERROR           51204
