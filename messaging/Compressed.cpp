@@ -83,14 +83,19 @@ void LowBytes(BYTE* out, const WCHAR* in, int count)
 // ASCII characters as bytes; anything else becomes "?", which base64 skips.
 void AsciiBytes(char* out, const WCHAR* in, int count)
 {
+    // Packing saturates as signed 16-bit values, so U+8000 and above would turn into zero
+    // bytes: a block goes the fast way only when no character in it is above U+007F.
+    const __m128i high = _mm_set1_epi16((short)0xFF80);
+    const __m128i zero = _mm_setzero_si128();
     int i = 0;
     for (; i + 16 <= count; i += 16)
     {
-        __m128i packed = _mm_packus_epi16(_mm_loadu_si128((const __m128i*)(in + i)),
-                                          _mm_loadu_si128((const __m128i*)(in + i + 8)));
-        if (_mm_movemask_epi8(packed) != 0)
+        __m128i a = _mm_loadu_si128((const __m128i*)(in + i));
+        __m128i b = _mm_loadu_si128((const __m128i*)(in + i + 8));
+        __m128i beyond = _mm_and_si128(_mm_or_si128(a, b), high);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(beyond, zero)) != 0xFFFF)
             break;
-        _mm_storeu_si128((__m128i*)(out + i), packed);
+        _mm_storeu_si128((__m128i*)(out + i), _mm_packus_epi16(a, b));
     }
     for (; i < count; i++)
         out[i] = in[i] < 0x80 ? (char)in[i] : '?';
