@@ -5,6 +5,7 @@
 #include "app/OutgoingMessage.h"
 #include "app/ProgramFolders.h"
 #include "app/UserData.h"
+#include "messaging/AtomicFile.h"
 #include "messaging/XMLElement.h"
 #include "messaging/XMLFileReader.h"
 #include "messaging/XMLFileWriter.h"
@@ -484,6 +485,10 @@ BOOL CDataStore::LoadAll()
     // Held for the whole load: server elements that arrive meanwhile wait for it and then
     // apply on top, so the files never undo what the server has just sent.
     CSingleLock lock(&m_lock, TRUE);
+    // Every write into the user's folder runs under this lock, so nothing there now is a
+    // write in progress: what a crash left behind goes.
+    if (!GetUser().IsEmpty())
+        RemoveTemporaryFiles(GetUserFolder(FALSE));
     CDownlinkHandler handler(this, m_pController);
     CXMLFileReader reader(&handler);
     BOOL bOk = TRUE;

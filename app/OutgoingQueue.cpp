@@ -1,6 +1,7 @@
 #include "app/OutgoingQueue.h"
 #include "app/ProgramFolders.h"
 #include "app/UserData.h"
+#include "messaging/AtomicFile.h"
 #include "messaging/XMLElement.h"
 #include "messaging/XMLFileWriter.h"
 
@@ -114,11 +115,13 @@ void COutgoingQueue::LoadFiles()
         CString name = found.cFileName;
         if (EndsWithNoCase(name, kExtension))
             LoadFile(reader, handler, name);
-        else if (EndsWithNoCase(name, kTempSuffix)
-                 && IsGuidText(name.Left(name.GetLength() - lstrlen(kTempSuffix))))
+        else if (IsTemporaryFileName(name)
+                 || (EndsWithNoCase(name, kTempSuffix)
+                     && IsGuidText(name.Left(name.GetLength() - lstrlen(kTempSuffix)))))
         {
-            // What a write left behind when it was cut off; its entry was never reported
-            // queued, or its old file still stands.
+            // What a write left behind when it was cut off (also in the fixed form of
+            // earlier versions); its entry was never reported queued, or its old file
+            // still stands.
             ::DeleteFile(m_folder + _T("\\") + name);
         }
     } while (FindNextFile(search, &found));

@@ -270,19 +270,20 @@ TEST_F(DataStoreTest, ASaveThatFailsIsReportedAndLeavesTheOldFile)
     std::wstring history = UserFile(_T("alice"), _T("package_header_history.dat"));
     std::string oldData = Bytes(data);
     std::string oldHistory = Bytes(history);
-    AddEventCode(*store, _T("E2"), NULL);
-    AddHistory(*store, _T("g2"), kNow, 1);
 
-    // The temporary files cannot be made.
+    // Whatever lies beside the files under names that a temporary file once had stays as
+    // it is: each write has a temporary file of its own.
     ASSERT_TRUE(CreateDirectoryW((data + L".tmp").c_str(), NULL));
-    ASSERT_TRUE(CreateDirectoryW((history + L".tmp").c_str(), NULL));
-    EXPECT_FALSE(store->SaveData());
-    EXPECT_FALSE(store->SaveHistory());
-    EXPECT_FALSE(store->SaveAll());
+    ASSERT_TRUE(WriteFileBytes(history + L".tmp", "someone else's"));
+    ASSERT_TRUE(store->SaveAll());
     EXPECT_EQ(oldData, Bytes(data));
     EXPECT_EQ(oldHistory, Bytes(history));
+    EXPECT_EQ("someone else's", Bytes(history + L".tmp"));
+    EXPECT_TRUE(GetFileAttributesW((data + L".tmp").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
     RemoveDirectoryW((data + L".tmp").c_str());
-    RemoveDirectoryW((history + L".tmp").c_str());
+    DeleteFileW((history + L".tmp").c_str());
+    AddEventCode(*store, _T("E2"), NULL);
+    AddHistory(*store, _T("g2"), kNow, 1);
 
     // The files are held open by someone else, so they can be neither replaced nor deleted.
     HANDLE hData = CreateFileW(data.c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);

@@ -545,6 +545,56 @@ TEST(AtomicFile, ReplacesWholeOrNotAtAll)
     EXPECT_EQ(2, CountFiles(dir.Path()));
 }
 
+TEST(AtomicFile, EachWriteHasATemporaryFileOfItsOwn)
+{
+    TempDir dir;
+    std::wstring path = dir / L"x.png";
+    // Files with the names a fixed temporary name would take are someone else's.
+    ASSERT_TRUE(WriteFileBytes(path + L".tmp", "other"));
+    ASSERT_TRUE(CreateDirectoryW((dir / L"y.png.tmp").c_str(), NULL));
+    EXPECT_TRUE(WriteFileAtomic(path.c_str(), "x", 1));
+    EXPECT_TRUE(WriteFileAtomic((dir / L"y.png").c_str(), "y", 1));
+    EXPECT_EQ("x", ReadBytes(path));
+    EXPECT_EQ("y", ReadBytes(dir / L"y.png"));
+    EXPECT_EQ("other", ReadBytes(path + L".tmp"));
+    EXPECT_EQ(3, CountFiles(dir.Path()));
+
+    // Two writes of one file at once: each goes to its own temporary file, and a failed one
+    // removes only its own.
+    CAtomicFile first, second;
+    ASSERT_TRUE(first.Open(path.c_str()));
+    ASSERT_TRUE(second.Open(path.c_str()));
+    EXPECT_NE(first.GetTempPath(), second.GetTempPath());
+    std::wstring firstName = std::wstring((LPCTSTR)first.GetTempPath()).substr(dir.Path().size() + 1);
+    EXPECT_TRUE(IsTemporaryFileName(firstName.c_str())) << firstName;
+    EXPECT_EQ(5, CountFiles(dir.Path()));
+    ASSERT_TRUE(first.Write("1", 1));
+    ASSERT_TRUE(second.Write("2", 1));
+    second.Abort();
+    EXPECT_TRUE(FileExists(std::wstring((LPCTSTR)first.GetTempPath())));
+    EXPECT_TRUE(first.Commit());
+    EXPECT_EQ("1", ReadBytes(path));
+    EXPECT_EQ(3, CountFiles(dir.Path()));
+
+    // What interrupted writes left behind is found by its form alone.
+    ASSERT_TRUE(WriteFileBytes(dir / L"~00000001000000AB.tmp", "left"));
+    ASSERT_TRUE(WriteFileBytes(dir / L"~0000000100000000.TMP", "left"));
+    ASSERT_TRUE(WriteFileBytes(dir / L"~notatemp.tmp", "keep"));
+    EXPECT_EQ(2, RemoveTemporaryFiles(dir.Path().c_str()));
+    EXPECT_EQ(4, CountFiles(dir.Path()));
+    EXPECT_EQ("keep", ReadBytes(dir / L"~notatemp.tmp"));
+
+    struct { LPCTSTR name; BOOL temporary; } names[] = {
+        { _T("~0123456789abcdef.tmp"), TRUE }, { _T("~0123456789ABCDEF.Tmp"), TRUE },
+        { _T("~0123456789abcdeg.tmp"), FALSE }, { _T("~0123456789abcde.tmp"), FALSE },
+        { _T("~0123456789abcdef0.tmp"), FALSE }, { _T("0123456789abcdef.tmp"), FALSE },
+        { _T("~0123456789abcdef.tmpx"), FALSE }, { _T("~0123456789abcdef.png"), FALSE },
+        { _T("x.png.tmp"), FALSE }, { _T(""), FALSE }, { NULL, FALSE },
+    };
+    for (const auto& n : names)
+        EXPECT_EQ(n.temporary, IsTemporaryFileName(n.name)) << (n.name != NULL ? n.name : L"NULL");
+}
+
 TEST(AtomicFile, FailedWritesKeepTheOldFile)
 {
     TempDir dir;
@@ -577,18 +627,20 @@ TEST(AtomicFile, FailedWritesKeepTheOldFile)
         RemoveDirectoryW(folder.c_str());
     }
 
-    // The temporary file cannot be made.
-    reset();
-    ASSERT_TRUE(CreateDirectoryW((path + L".tmp").c_str(), NULL));
+    // The temporary file cannot be made: its folder is gone.
     {
-        CXMLFileWriter writer(path.c_str());
+        std::wstring gone = dir / L"gone";
+        ASSERT_TRUE(CreateDirectoryW(gone.c_str(), NULL));
+        std::wstring target = gone + L"\\entry.msg";
+        ASSERT_TRUE(WriteFileAtomic(target.c_str(), "<old/>", 6));
+        CXMLFileWriter writer(target.c_str());
+        ASSERT_TRUE(DeleteFileW(target.c_str()) && RemoveDirectoryW(gone.c_str()));
         EXPECT_FALSE(writer.Open());
         EXPECT_FALSE(writer.StartElement(L"a"));
         EXPECT_FALSE(writer.Close());
+        EXPECT_FALSE(WriteFileAtomic(target.c_str(), "<new/>", 6));
+        EXPECT_FALSE(FileExists(gone));
     }
-    EXPECT_FALSE(WriteFileAtomic(path.c_str(), "<new/>", 6));
-    RemoveDirectoryW((path + L".tmp").c_str());
-    EXPECT_EQ("<old/>", ReadBytes(path));
 
     // A write that leaves the file malformed (too many open elements) fails the whole file.
     reset();
