@@ -1,4 +1,5 @@
 #include "app/UserData.h"
+#include "app/EventCodeIcon.h"
 #include "messaging/XMLElement.h"
 #include "ui/AlphaImage.h"
 
@@ -118,7 +119,7 @@ CXMLElement* CLocation::ToXml(BOOL bOwnedByParent) const
 // ---------------------------------------------------------------------------------------
 
 CEventCode::CEventCode()
-    : m_pIcon(NULL), m_bUs(0), m_bRw(0), m_bEp(0), m_bSpe(0)
+    : m_pIcon(NULL), m_pIconSource(NULL), m_bUs(0), m_bRw(0), m_bEp(0), m_bSpe(0)
 {
 }
 
@@ -126,6 +127,8 @@ CEventCode::~CEventCode()
 {
     ReleaseAllIn(m_locations);
     delete m_pIcon;
+    if (m_pIconSource != NULL)
+        m_pIconSource->Release();
 }
 
 void CEventCode::SetIcon(CAlphaImage* pIcon)
@@ -134,6 +137,22 @@ void CEventCode::SetIcon(CAlphaImage* pIcon)
         return;
     delete m_pIcon;
     m_pIcon = pIcon;
+}
+
+void CEventCode::SetIconSource(CEventCodeIcon* pSource)
+{
+    if (pSource != NULL)
+        pSource->AddRef();
+    if (m_pIconSource != NULL)
+        m_pIconSource->Release();
+    m_pIconSource = pSource;
+}
+
+CAlphaImage* CEventCode::GetIcon() const
+{
+    if (m_pIcon != NULL || m_pIconSource == NULL)
+        return m_pIcon;
+    return m_pIconSource->GetImage();
 }
 
 void CEventCode::AddLocation(CLocation* pLocation)

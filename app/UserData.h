@@ -7,6 +7,7 @@
 #include "foundation/VKOObject.h"
 
 class CAlphaImage;
+class CEventCodeIcon;
 class CXMLElement;
 class CDataStore;
 
@@ -71,7 +72,11 @@ public:
 
     // The icon belongs to the event code; a previous one is deleted.
     void SetIcon(CAlphaImage* pIcon);
-    CAlphaImage* GetIcon() const { return m_pIcon; }
+    // The icon file, decoded when the icon is first asked for; takes a reference. An icon
+    // set with SetIcon comes first.
+    void SetIconSource(CEventCodeIcon* pSource);
+    // The icon, or NULL when there is none or its file cannot be used.
+    CAlphaImage* GetIcon() const;
 
     // Takes a reference and appends.
     void AddLocation(CLocation* pLocation);
@@ -90,6 +95,7 @@ private:
     CPtrArray m_locations;
     CString m_strIconPath;
     CAlphaImage* m_pIcon;
+    CEventCodeIcon* m_pIconSource;
     BYTE m_bUs;
     BYTE m_bRw;
     BYTE m_bEp;
