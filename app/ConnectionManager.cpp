@@ -214,6 +214,12 @@ BOOL CConnectionManager::IsBusy()
     return m_bUpdatePending != 0 || m_pWaiter != NULL;
 }
 
+void CConnectionManager::OnReceiveIdle()
+{
+    if (m_pController != NULL)
+        m_pController->CommitServerResults();
+}
+
 BOOL CConnectionManager::Send(const CXMLElement* pElement)
 {
     if (pElement == NULL)

@@ -93,7 +93,8 @@ CString MapUserFolderName(LPCTSTR pszUser)
 // ---------------------------------------------------------------------------------------
 
 CDataStore::CDataStore(CControllerLink* pController)
-    : m_pController(pController), m_pEventStatus(NULL), m_pClock(CQueueClock::GetSystemClock())
+    : m_pController(pController), m_pEventStatus(NULL), m_pClock(CQueueClock::GetSystemClock()),
+      m_bDataChanged(FALSE), m_bHistoryChanged(FALSE)
 {
 }
 
@@ -174,6 +175,7 @@ void CDataStore::SetEventStatus(CEventStatus* pStatus)
     if (m_pEventStatus != NULL)
         m_pEventStatus->Release();
     m_pEventStatus = pStatus;
+    m_bDataChanged = TRUE;
 }
 
 CEventStatus* CDataStore::GetEventStatus()
@@ -197,12 +199,14 @@ void CDataStore::AddEventCode(CEventCode* pCode)
     CSingleLock lock(&m_lock, TRUE);
     pCode->AddRef();
     m_eventCodes.Add(pCode);
+    m_bDataChanged = TRUE;
 }
 
 void CDataStore::ClearEventCodes()
 {
     CSingleLock lock(&m_lock, TRUE);
     ReleaseAll(m_eventCodes);
+    m_bDataChanged = TRUE;
 }
 
 void CDataStore::ClearLocations()
@@ -215,6 +219,7 @@ void CDataStore::ClearArticles()
 {
     CSingleLock lock(&m_lock, TRUE);
     ReleaseAll(m_articles);
+    m_bDataChanged = TRUE;
 }
 
 INT_PTR CDataStore::FindSettingIndex(LPCTSTR pszKey) const
@@ -233,6 +238,7 @@ void CDataStore::AddSetting(CSetting* pSetting)
     pSetting->AddRef();
     RemoveSetting(pSetting->GetKey());
     m_settings.Add(pSetting);
+    m_bDataChanged = TRUE;
 }
 
 void CDataStore::RemoveSetting(LPCTSTR pszKey)
@@ -243,6 +249,7 @@ void CDataStore::RemoveSetting(LPCTSTR pszKey)
     {
         ((CSetting*)m_settings.GetAt(i))->Release();
         m_settings.RemoveAt(i);
+        m_bDataChanged = TRUE;
     }
 }
 
@@ -283,6 +290,7 @@ void CDataStore::AddArticle(CArticle* pArticle)
     pArticle->AddRef();
     RemoveArticle(pArticle->GetId());
     m_articles.Add(pArticle);
+    m_bDataChanged = TRUE;
 }
 
 void CDataStore::RemoveArticle(LPCTSTR pszId)
@@ -293,6 +301,7 @@ void CDataStore::RemoveArticle(LPCTSTR pszId)
     {
         ((CArticle*)m_articles.GetAt(i))->Release();
         m_articles.RemoveAt(i);
+        m_bDataChanged = TRUE;
     }
 }
 
@@ -310,6 +319,7 @@ void CDataStore::AddHistoryItem(CHistoryItem* pItem)
     {
         m_history.Add(pItem);
         m_historyIndex.SetAt(pItem->GetMessageGuid(), pItem);
+        m_bHistoryChanged = TRUE;
     }
     else
         pItem->Release();
@@ -323,6 +333,7 @@ void CDataStore::RemoveHistoryItem(LPCTSTR pszGuid)
     if (!m_historyIndex.Lookup(guid, pFound))
         return;
     m_historyIndex.RemoveKey(guid);
+    m_bHistoryChanged = TRUE;
     for (INT_PTR i = 0; i < m_history.GetSize(); i++)
     {
         if (m_history.GetAt(i) == pFound)
@@ -344,10 +355,9 @@ CHistoryItem* CDataStore::FindHistoryItem(LPCTSTR pszGuid)
 void CDataStore::MarkAcked(LPCTSTR pszGuid)
 {
     CSingleLock lock(&m_lock, TRUE);
-    CHistoryItem* pItem = FindHistoryItem(pszGuid);
-    if (pItem != NULL)
+    if (FindHistoryItem(pszGuid) != NULL)
     {
-        pItem->SetAcked(TRUE);
+        NoteAcked(pszGuid);
         SaveHistory();
     }
 }
@@ -355,11 +365,32 @@ void CDataStore::MarkAcked(LPCTSTR pszGuid)
 void CDataStore::MarkFailed(LPCTSTR pszGuid)
 {
     CSingleLock lock(&m_lock, TRUE);
+    if (FindHistoryItem(pszGuid) != NULL)
+    {
+        NoteFailed(pszGuid);
+        SaveHistory();
+    }
+}
+
+void CDataStore::NoteAcked(LPCTSTR pszGuid)
+{
+    CSingleLock lock(&m_lock, TRUE);
     CHistoryItem* pItem = FindHistoryItem(pszGuid);
-    if (pItem != NULL)
+    if (pItem != NULL && !pItem->IsAcked())
+    {
+        pItem->SetAcked(TRUE);
+        m_bHistoryChanged = TRUE;
+    }
+}
+
+void CDataStore::NoteFailed(LPCTSTR pszGuid)
+{
+    CSingleLock lock(&m_lock, TRUE);
+    CHistoryItem* pItem = FindHistoryItem(pszGuid);
+    if (pItem != NULL && !pItem->IsFailed())
     {
         pItem->SetFailed(TRUE);
-        SaveHistory();
+        m_bHistoryChanged = TRUE;
     }
 }
 
@@ -404,6 +435,8 @@ void CDataStore::ClearAll()
     ReleaseAll(m_history);
     m_historyIndex.RemoveAll();
     SetEventStatus(NULL);
+    // An emptied store holds nobody's data: nothing of it is to be written over the files.
+    m_bDataChanged = m_bHistoryChanged = FALSE;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -412,30 +445,29 @@ BOOL CDataStore::SaveHistory()
 {
     CSingleLock lock(&m_lock, TRUE);
     if (m_history.GetSize() == 0)
-        return RemoveFileIfPresent(GetFilePath(HistoryFileName(), FALSE));
-    CString path = GetFilePath(HistoryFileName());
-    CXMLFileWriter writer(path);
+    {
+        if (!RemoveFileIfPresent(GetFilePath(HistoryFileName(), FALSE)))
+            return FALSE;
+        m_bHistoryChanged = FALSE;
+        return TRUE;
+    }
+    CXMLFileWriter writer(GetFilePath(HistoryFileName()));
     if (!writer.Open())
         return FALSE;
-    // The list element holds nothing but its items. They go out one at a time through one
-    // buffer: the whole list as a single text would be megabytes.
-    CXMLElement* pHistory = HistoryToXml(m_history);
-    BOOL bOk = writer.StartElement(pHistory->GetName());
-    CString text;
-    for (int i = 0; bOk && i < pHistory->GetChildCount(); i++)
-    {
-        text.Empty();
-        pHistory->GetChild(i)->ToXml(text);
-        bOk = writer.WriteRaw(text);
-    }
+    // Straight through the writer: ten thousand items are never built as elements first.
+    BOOL bOk = writer.StartElement(CHistoryItem::ListName());
+    for (INT_PTR i = 0; bOk && i < m_history.GetSize(); i++)
+        bOk = ((const CHistoryItem*)m_history.GetAt(i))->WriteXml(writer);
     bOk = bOk && writer.EndElement();
-    delete pHistory;
     if (!bOk)
     {
         writer.Abort();
         return FALSE;
     }
-    return writer.Close();
+    if (!writer.Close())
+        return FALSE;
+    m_bHistoryChanged = FALSE;
+    return TRUE;
 }
 
 BOOL CDataStore::WriteDataFile(LPCTSTR pszPath)
@@ -467,7 +499,10 @@ BOOL CDataStore::WriteDataFile(LPCTSTR pszPath)
 BOOL CDataStore::SaveData()
 {
     CSingleLock lock(&m_lock, TRUE);
-    return WriteDataFile(GetFilePath(DataFileName()));
+    if (!WriteDataFile(GetFilePath(DataFileName())))
+        return FALSE;
+    m_bDataChanged = FALSE;
+    return TRUE;
 }
 
 BOOL CDataStore::SaveAll()
@@ -480,6 +515,16 @@ BOOL CDataStore::SaveAll()
     return bHistory && bData;
 }
 
+BOOL CDataStore::SaveChanges()
+{
+    CSingleLock lock(&m_lock, TRUE);
+    if (GetUser().IsEmpty())
+        return TRUE;
+    BOOL bHistory = !m_bHistoryChanged || SaveHistory();
+    BOOL bData = !m_bDataChanged || SaveData();
+    return bHistory && bData;
+}
+
 BOOL CDataStore::LoadAll()
 {
     // Held for the whole load: server elements that arrive meanwhile wait for it and then
@@ -489,6 +534,7 @@ BOOL CDataStore::LoadAll()
     // write in progress: what a crash left behind goes.
     if (!GetUser().IsEmpty())
         RemoveTemporaryFiles(GetUserFolder(FALSE));
+    BOOL bDataChanged = m_bDataChanged, bHistoryChanged = m_bHistoryChanged;
     CDownlinkHandler handler(this, m_pController);
     CXMLFileReader reader(&handler);
     BOOL bOk = TRUE;
@@ -501,6 +547,9 @@ BOOL CDataStore::LoadAll()
         if (!reader.ParseFile(path))
             bOk = FALSE;
     }
+    // What the files gave is in them already; only changes from before still count.
+    m_bDataChanged = bDataChanged;
+    m_bHistoryChanged = bHistoryChanged;
     return bOk;
 }
 

@@ -2,6 +2,7 @@
 #include "app/PackageHeader.h"
 #include "app/UserData.h"
 #include "messaging/XMLElement.h"
+#include "messaging/XMLFileWriter.h"
 
 IMPLEMENT_DYNAMIC(CHistoryItem, CVKOObject)
 
@@ -68,6 +69,20 @@ CXMLElement* CHistoryItem::ToXml() const
     return element;
 }
 
+BOOL CHistoryItem::WriteXml(CXMLFileWriter& writer) const
+{
+    TCHAR timestamp[24], count[16], acked[2] = { m_acked ? _T('1') : _T('0'), 0 },
+                                    failed[2] = { m_failed ? _T('1') : _T('0'), 0 };
+    _i64tow(m_timestamp, timestamp, 10);
+    _itow(m_itemCount, count, 10);
+    return writer.StartElement(_T("history_item")) && writer.WriteAttribute(_T("message_guid"), m_messageGuid)
+           && writer.WriteAttribute(_T("event_name"), m_eventName)
+           && writer.WriteAttribute(_T("location_name"), m_locationName)
+           && writer.WriteAttribute(_T("timestamp"), timestamp) && writer.WriteAttribute(_T("item_count"), count)
+           && writer.WriteAttribute(_T("acked"), acked) && writer.WriteAttribute(_T("failed"), failed)
+           && writer.EndElement();
+}
+
 void CHistoryItem::ReadAttributes(LPCTSTR* attributes)
 {
     for (int i = 0; attributes != NULL && attributes[i] != NULL && attributes[i + 1] != NULL; i += 2)
@@ -102,7 +117,7 @@ int __cdecl CHistoryItem::CompareNewestFirst(const void* first, const void* seco
 
 CXMLElement* HistoryToXml(const CPtrArray& items)
 {
-    CXMLElement* element = new CXMLElement(_T("history_items"));
+    CXMLElement* element = new CXMLElement(CHistoryItem::ListName());
     for (INT_PTR i = 0; i < items.GetSize(); i++)
         element->AddChild(((CHistoryItem*)items.GetAt(i))->ToXml());
     return element;

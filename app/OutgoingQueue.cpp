@@ -200,6 +200,22 @@ BOOL COutgoingQueue::Remove(LPCTSTR guid)
     return found;
 }
 
+BOOL COutgoingQueue::RemoveKeepingFile(LPCTSTR guid)
+{
+    if (!IsGuidText(guid))
+        return FALSE;
+    CSingleLock lock(&m_lock, TRUE);
+    return RemoveEntry(guid);
+}
+
+void COutgoingQueue::DeleteEntryFile(LPCTSTR guid)
+{
+    if (!IsGuidText(guid))
+        return;
+    CSingleLock lock(&m_lock, TRUE);
+    DeleteFile(guid);
+}
+
 BOOL COutgoingQueue::RemoveEntry(LPCTSTR guid)
 {
     BOOL found = FALSE;
@@ -218,7 +234,7 @@ BOOL COutgoingQueue::RemoveEntry(LPCTSTR guid)
     return found;
 }
 
-BOOL COutgoingQueue::MarkFailed(LPCTSTR guid)
+BOOL COutgoingQueue::MarkFailed(LPCTSTR guid, BOOL writeFile)
 {
     if (!IsGuidText(guid))
         return FALSE;
@@ -227,7 +243,16 @@ BOOL COutgoingQueue::MarkFailed(LPCTSTR guid)
     if (entry == NULL)
         return FALSE;
     entry->IncrementFailedAttempts();
-    return WriteFile(entry);
+    return !writeFile || WriteFile(entry);
+}
+
+BOOL COutgoingQueue::RewriteFile(LPCTSTR guid)
+{
+    if (!IsGuidText(guid))
+        return FALSE;
+    CSingleLock lock(&m_lock, TRUE);
+    COutgoingMessage* entry = Find(guid);
+    return entry != NULL && WriteFile(entry);
 }
 
 BOOL COutgoingQueue::IsFailed(LPCTSTR guid)

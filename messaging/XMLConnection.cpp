@@ -158,6 +158,12 @@ void CXMLConnection::OnReceive(char* buffer, int length)
         SplitLines(buffer, length);
 }
 
+void CXMLConnection::OnReceiveIdle()
+{
+    if (IsCurrentReceiver() && m_callback != NULL)
+        m_callback->OnReceiveIdle();
+}
+
 void CXMLConnection::SplitLines(const char* block, int length)
 {
     m_pendingLine.append(block, (size_t)length);

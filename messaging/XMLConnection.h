@@ -22,6 +22,7 @@ public:
     virtual ~CXMLConnection();
 
     virtual void OnReceive(char* buffer, int length);
+    virtual void OnReceiveIdle();
     virtual void OnClosed();
     // The element text and one space, in the current multibyte code page. FALSE, and
     // nothing sent, until the stream is open: a document never lands in a log-on.
