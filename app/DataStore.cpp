@@ -6,7 +6,6 @@
 #include "app/ProgramFolders.h"
 #include "app/UserData.h"
 #include "messaging/AtomicFile.h"
-#include "messaging/XMLElement.h"
 #include "messaging/XMLFileReader.h"
 #include "messaging/XMLFileWriter.h"
 
@@ -475,19 +474,10 @@ BOOL CDataStore::WriteDataFile(LPCTSTR pszPath)
     CXMLFileWriter writer(pszPath);
     if (!writer.Open())
         return FALSE;
-    BOOL bOk = writer.StartElement(_T("data")) && writer.WriteAttribute(_T("user"), GetUser());
-    CXMLElement* children[4] = { EventCodesToXml(m_eventCodes), SettingsToXml(m_settings),
-                                 ArticlesToXml(m_articles),
-                                 m_pEventStatus != NULL ? m_pEventStatus->ToXml() : NULL };
-    for (CXMLElement* pChild : children)
-    {
-        if (pChild == NULL)
-            continue;
-        if (bOk)
-            bOk = writer.WriteRaw(pChild->GetXml());
-        delete pChild;
-    }
-    bOk = bOk && writer.EndElement();
+    BOOL bOk = writer.StartElement(_T("data")) && writer.WriteAttribute(_T("user"), GetUser())
+               && WriteEventCodesXml(writer, m_eventCodes) && WriteSettingsXml(writer, m_settings)
+               && WriteArticlesXml(writer, m_articles)
+               && (m_pEventStatus == NULL || WriteEventStatusXml(writer, *m_pEventStatus)) && writer.EndElement();
     if (!bOk)
     {
         writer.Abort();

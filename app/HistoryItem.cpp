@@ -1,8 +1,8 @@
 #include "app/HistoryItem.h"
 #include "app/PackageHeader.h"
+#include "app/RecordSink.h"
 #include "app/UserData.h"
 #include "messaging/XMLElement.h"
-#include "messaging/XMLFileWriter.h"
 
 IMPLEMENT_DYNAMIC(CHistoryItem, CVKOObject)
 
@@ -56,31 +56,31 @@ CHistoryItem* CHistoryItem::CreateFromHeader(const CPackageHeader* header)
     return item;
 }
 
+template <class Sink> void CHistoryItem::Write(Sink& sink) const
+{
+    sink.Start(_T("history_item"));
+    sink.Text(_T("message_guid"), m_messageGuid);
+    sink.Text(_T("event_name"), m_eventName);
+    sink.Text(_T("location_name"), m_locationName);
+    sink.Number(_T("timestamp"), m_timestamp);
+    sink.Number(_T("item_count"), m_itemCount);
+    sink.Number(_T("acked"), m_acked ? 1 : 0);
+    sink.Number(_T("failed"), m_failed ? 1 : 0);
+    sink.End();
+}
+
 CXMLElement* CHistoryItem::ToXml() const
 {
-    CXMLElement* element = new CXMLElement(_T("history_item"), TRUE);
-    element->AddAttribute(_T("message_guid"), m_messageGuid);
-    element->AddAttribute(_T("event_name"), m_eventName);
-    element->AddAttribute(_T("location_name"), m_locationName);
-    element->AddAttributeInt64(_T("timestamp"), m_timestamp);
-    element->AddAttributeInt(_T("item_count"), m_itemCount);
-    element->AddAttributeInt(_T("acked"), m_acked ? 1 : 0);
-    element->AddAttributeInt(_T("failed"), m_failed ? 1 : 0);
-    return element;
+    CElementSink sink(TRUE);
+    Write(sink);
+    return sink.Take();
 }
 
 BOOL CHistoryItem::WriteXml(CXMLFileWriter& writer) const
 {
-    TCHAR timestamp[24], count[16], acked[2] = { m_acked ? _T('1') : _T('0'), 0 },
-                                    failed[2] = { m_failed ? _T('1') : _T('0'), 0 };
-    _i64tow(m_timestamp, timestamp, 10);
-    _itow(m_itemCount, count, 10);
-    return writer.StartElement(_T("history_item")) && writer.WriteAttribute(_T("message_guid"), m_messageGuid)
-           && writer.WriteAttribute(_T("event_name"), m_eventName)
-           && writer.WriteAttribute(_T("location_name"), m_locationName)
-           && writer.WriteAttribute(_T("timestamp"), timestamp) && writer.WriteAttribute(_T("item_count"), count)
-           && writer.WriteAttribute(_T("acked"), acked) && writer.WriteAttribute(_T("failed"), failed)
-           && writer.EndElement();
+    CFileSink sink(writer);
+    Write(sink);
+    return sink.IsOk();
 }
 
 void CHistoryItem::ReadAttributes(LPCTSTR* attributes)

@@ -38,6 +38,8 @@ public:
     CXMLElement* ToXml() const;
     // The same element written to an open file; FALSE when a write failed.
     BOOL WriteXml(CXMLFileWriter& writer) const;
+    // The element into a sink (RecordSink.h).
+    template <class Sink> void Write(Sink& sink) const;
     // The name of the list element, "history_items".
     static LPCTSTR ListName() { return _T("history_items"); }
     // Takes the known attributes of a "history_item" (names in any case; name, value, ...,
