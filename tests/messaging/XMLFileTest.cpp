@@ -128,6 +128,74 @@ TEST(XMLFileWriter, WritesTagsAttributesAndRawText)
     EXPECT_EQ(1, CountFiles(dir.Path()));
 }
 
+// Values and text of every length and mix, many times over so that they cross the writer's
+// buffer at every place: the bytes are those of a plain character-by-character escaping.
+TEST(XMLFileWriter, LongRunsAndFullBuffersKeepEveryCharacter)
+{
+    auto escapeAttribute = [](const std::wstring& v) {
+        std::string out;
+        for (wchar_t c : v)
+        {
+            if (c == '"') out += "&quot;";
+            else if (c == '&') out += "&amp;";
+            else if (c == '<') out += "&lt;";
+            else if (c == '>') out += "&gt;";
+            else if (c < 32 || c > 127)
+            {
+                char ref[16];
+                snprintf(ref, sizeof(ref), "&#x%X;", (unsigned)c);
+                out += ref;
+            }
+            else out += (char)c;
+        }
+        return out;
+    };
+    auto escapeText = [](const std::wstring& v) {
+        std::string out;
+        for (wchar_t c : v)
+        {
+            if (c > 0xFF)
+            {
+                char ref[16];
+                snprintf(ref, sizeof(ref), "&#x%X;", (unsigned)c);
+                out += ref;
+            }
+            else out += (char)c;
+        }
+        return out;
+    };
+    const wchar_t pieces[] = L"plain text 0123456789 \"&<>'\x7F\x80\x00E6\x0142\t\n~ ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    const int pieceCount = (int)(sizeof(pieces) / sizeof(pieces[0])) - 1;
+    TempDir dir;
+    std::wstring path = dir / L"long.dat";
+    CXMLFileWriter writer(path.c_str());
+    ASSERT_TRUE(writer.Open());
+    std::string expected = "<r";
+    ASSERT_TRUE(writer.StartElement(L"r"));
+    unsigned seed = 1;
+    for (int i = 0; i < 3000; i++)
+    {
+        seed = seed * 1103515245 + 12345;
+        int start = (seed >> 8) % pieceCount;
+        int length = 1 + (seed >> 16) % 90;
+        std::wstring value;
+        for (int k = 0; k < length; k++)
+            value += pieces[(start + k * ((seed >> 24) % 3 == 0 ? 7 : 1)) % pieceCount];
+        std::wstring name = L"a" + std::to_wstring(i);
+        ASSERT_TRUE(writer.WriteAttribute(name.c_str(), value.c_str()));
+        expected += " " + std::string(name.begin(), name.end()) + "=\"" + escapeAttribute(value) + "\"";
+    }
+    expected += ">";
+    std::wstring text;
+    for (int i = 0; i < 200000; i++)
+        text += pieces[(i * 13 + i / 97) % pieceCount];
+    ASSERT_TRUE(writer.WriteRaw(text.c_str()));
+    expected += escapeText(text) + "</r>";
+    ASSERT_TRUE(writer.EndElement());
+    ASSERT_TRUE(writer.Close());
+    EXPECT_TRUE(expected == ReadBytes(path)) << expected.size() << " bytes expected, " << ReadBytes(path).size() << " written";
+}
+
 TEST(XMLFileWriter, GuardsAndStack)
 {
     TempDir dir;
