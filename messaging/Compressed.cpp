@@ -306,6 +306,27 @@ BOOL DecompressFromBase64(const char* text, BYTE* buffer, int capacity, int* len
     return FALSE;
 }
 
+BOOL DecompressFromBase64(const WCHAR* text, int textLength, BYTE* buffer, int capacity, int* length)
+{
+    if (buffer == NULL || capacity < 0)
+        return FALSE;
+    const char* reason = "DecodeBase64 failed";
+    char* narrow = text != NULL && textLength >= 0 ? new (std::nothrow) char[(size_t)textLength + 1] : NULL;
+    if (narrow != NULL)
+    {
+        AsciiBytes(narrow, text, textLength);
+        narrow[textLength] = 0;
+        reason = Decompress(narrow, buffer, capacity, length);
+        delete[] narrow;
+    }
+    else if (text != NULL && textLength >= 0)
+        reason = "Not enough memory";
+    if (reason == NULL)
+        return TRUE;
+    SetReason(buffer, capacity, reason);
+    return FALSE;
+}
+
 // ---------------------------------------------------------------------------------------
 
 IMPLEMENT_DYNAMIC(CCompressed, CObject)
