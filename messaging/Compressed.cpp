@@ -101,15 +101,19 @@ void AsciiBytes(char* out, const WCHAR* in, int count)
         out[i] = in[i] < 0x80 ? (char)in[i] : '?';
 }
 
-// Widens bytes while they are ASCII and not zero; returns how many were done.
-int WidenAscii(WCHAR* out, const BYTE* in, int count)
+// Widens bytes while they are their own character and not zero: ASCII, and with
+// latinHigh also 0xA0 to 0xFF (as in the Western code pages); returns how many were done.
+int WidenOwn(WCHAR* out, const BYTE* in, int count, BOOL latinHigh)
 {
     const __m128i zero = _mm_setzero_si128();
+    // Signed, the bytes 0x80 to 0x9F are the ones below 0xA0.
+    const __m128i firstHigh = _mm_set1_epi8((char)0xA0);
     int i = 0;
     for (; i + 16 <= count; i += 16)
     {
         __m128i v = _mm_loadu_si128((const __m128i*)(in + i));
-        if (_mm_movemask_epi8(v) != 0 || _mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)) != 0)
+        __m128i other = latinHigh ? _mm_cmplt_epi8(v, firstHigh) : v;
+        if (_mm_movemask_epi8(other) != 0 || _mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)) != 0)
             break;
         _mm_storeu_si128((__m128i*)(out + i), _mm_unpacklo_epi8(v, zero));
         _mm_storeu_si128((__m128i*)(out + i + 8), _mm_unpackhi_epi8(v, zero));
@@ -131,6 +135,9 @@ public:
         m_map[0] = 0;
         if (m_singleByte && MultiByteToWideChar(CP_ACP, 0, bytes + 1, 255, m_map + 1, 255) != 255)
             m_singleByte = FALSE;
+        m_latinHigh = m_singleByte;
+        for (int i = 0xA0; i < 256 && m_latinHigh; i++)
+            m_latinHigh = m_map[i] == (WCHAR)i;
     }
 
     static const CAnsiTable& Get()
@@ -140,6 +147,7 @@ public:
     }
 
     BOOL m_singleByte;
+    BOOL m_latinHigh;       // 0xA0 to 0xFF are U+00A0 to U+00FF
     WCHAR m_map[256];
 };
 
@@ -163,10 +171,10 @@ void FromAnsi(const BYTE* bytes, int limit, CString& text)
             int n = 0;
             while (i < end && bytes[i] != 0)
             {
-                int done = WidenAscii(chunk + n, bytes + i, end - i);
+                int done = WidenOwn(chunk + n, bytes + i, end - i, table.m_latinHigh);
                 n += done;
                 i += done;
-                // A block with a zero or a byte above 0x7F, and the rest.
+                // A block with a zero or another byte, and the rest.
                 for (int stop = i + 16; i < end && i < stop && bytes[i] != 0; i++)
                     chunk[n++] = table.m_map[bytes[i]];
             }

@@ -269,3 +269,40 @@ TEST(Compressed, CharactersBeyondAsciiAreSkippedOnEveryPath)
         }
     }
 }
+
+TEST(Compressed, StreamsAreThoseOfTheOneShotCompress)
+{
+    // The deflate state is kept and reset between values; each stream must still be exactly
+    // zlib's one-shot compress at the default level, in any order of sizes and threads.
+    std::vector<std::string> inputs = { "", "x", std::string(100000, 'a'), "hello\0", std::string(70000, '\0') };
+    std::string mixed;
+    unsigned seed = 3;
+    for (int i = 0; i < 50000; i++)
+    {
+        seed = seed * 1103515245 + 12345;
+        mixed += (char)('a' + (seed >> 16) % 7);
+    }
+    inputs.push_back(mixed);
+    auto oneShot = [](const std::string& bytes) {
+        std::vector<Bytef> packed(compressBound((uLong)bytes.size()));
+        uLongf length = (uLongf)packed.size();
+        EXPECT_EQ(Z_OK, compress(&packed[0], &length, (const Bytef*)bytes.data(), (uLong)bytes.size()));
+        return std::string((LPCSTR)CStringA(Base64Encode(&packed[0], (int)length)));
+    };
+    for (int pass = 0; pass < 2; pass++)
+        for (const std::string& input : inputs)
+            EXPECT_EQ(oneShot(input), CompressedBase64(input)) << input.size();
+    std::string fromThread;
+    HANDLE thread = CreateThread(NULL, 0, [](LPVOID p) -> DWORD {
+        char* text = NULL;
+        int size = 0;
+        if (CompressToBase64((const BYTE*)"from another thread", 19, &text, &size))
+            *(std::string*)p = text;
+        delete[] text;
+        return 0;
+    }, &fromThread, 0, NULL);
+    ASSERT_NE((HANDLE)NULL, thread);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    EXPECT_EQ(oneShot("from another thread"), fromThread);
+}
