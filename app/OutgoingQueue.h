@@ -85,7 +85,8 @@ protected:
     void DeleteFile(LPCTSTR guid);
 
 private:
-    void LoadFile(CXMLFileReader& reader, CMessageFileHandler& handler, const CString& name);
+    // Takes the entry that the last file (named name) gave, if any.
+    void LoadEntry(CXMLFileReader& reader, CMessageFileHandler& handler, const CString& name);
 
     CString m_folder;
     CPtrList m_entries;
