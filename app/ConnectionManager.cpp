@@ -10,28 +10,13 @@
 #include "messaging/XMLConnection.h"
 #include "messaging/XMLConnectionParams.h"
 #include "messaging/XMLElement.h"
+#include "messaging/XMLNames.h"
 
 namespace
 {
 
 const int kMandatoryUpdate = 601;
 const int kOptionalUpdate = 602;
-
-// Element names of the server, compared without regard to case; expected is lower-case.
-BOOL IsName(LPCTSTR pszName, LPCTSTR pszExpected)
-{
-    if (pszName == NULL)
-        return FALSE;
-    for (; *pszExpected != 0; pszName++, pszExpected++)
-    {
-        TCHAR c = *pszName;
-        if (c >= _T('A') && c <= _T('Z'))
-            c += _T('a') - _T('A');
-        if (c != *pszExpected)
-            return FALSE;
-    }
-    return *pszName == 0;
-}
 
 BOOL HasLineBreak(const CString& strText)
 {
@@ -54,7 +39,8 @@ void InitSocketsOnce()
 
 CConnectionManager::CConnectionManager(CControllerLink* pController, CDataStore* pStore)
     : m_pController(pController), m_pConnection(NULL), m_pHandler(new CDownlinkHandler(pStore, pController)),
-      m_pWaiter(NULL), m_pParams(NULL), m_bUpdatePending(0), m_bAccepting(FALSE), m_nUpdateCode(0),
+      m_pWaiter(NULL), m_pParams(NULL), m_bUpdatePending(0), m_nSends(0),
+      m_hNoSends(CreateEvent(NULL, TRUE, TRUE, NULL)), m_bAccepting(FALSE), m_nUpdateCode(0),
       m_dwLogOnTimeout(LogOnTimeoutMs), m_dwReconnectDelay(ReconnectDelaySeconds * 1000)
 {
 }
@@ -66,6 +52,8 @@ CConnectionManager::~CConnectionManager()
     m_pHandler = NULL;
     delete m_pParams;
     m_pParams = NULL;
+    if (m_hNoSends != NULL)
+        CloseHandle(m_hNoSends);
 }
 
 CXMLConnectionParams* CConnectionManager::MakeParams()
@@ -220,36 +208,64 @@ void CConnectionManager::OnReceiveIdle()
         m_pController->CommitServerResults();
 }
 
+CXMLConnection* CConnectionManager::TakeConnection()
+{
+    CSingleLock lock(&m_lock, TRUE);
+    if (!IsOnlineLocked())
+        return NULL;
+    if (m_nSends++ == 0 && m_hNoSends != NULL)
+        ResetEvent(m_hNoSends);
+    return m_pConnection;
+}
+
+void CConnectionManager::ReleaseConnection()
+{
+    CSingleLock lock(&m_lock, TRUE);
+    if (--m_nSends == 0 && m_hNoSends != NULL)
+        SetEvent(m_hNoSends);
+}
+
 BOOL CConnectionManager::Send(const CXMLElement* pElement)
 {
     if (pElement == NULL)
         return FALSE;
-    CSingleLock lock(&m_lock, TRUE);
-    if (!IsOnlineLocked())
+    CXMLConnection* pConnection = TakeConnection();
+    if (pConnection == NULL)
         return FALSE;
-    return m_pConnection->Send(pElement->GetXml());
+    BOOL bSent = pConnection->Send(pElement->GetXml());
+    ReleaseConnection();
+    return bSent;
 }
 
-BOOL CConnectionManager::SendEntry(COutgoingMessage* pEntry)
+CQueueConnection::EntrySendResult CConnectionManager::SendEntry(COutgoingMessage* pEntry)
 {
     if (pEntry == NULL)
-        return FALSE;
+        return EntryNotSent;
+    CXMLConnection* pConnection = TakeConnection();
+    if (pConnection == NULL)
+        return EntryNotSent;
     CXMLElement* pElement = pEntry->ToXml();
-    BOOL bSent = Send(pElement);
+    CXMLConnection::SendResult result = pConnection->SendElement(pElement->GetXml());
     delete pElement;
-    return bSent;
+    ReleaseConnection();
+    if (result == CXMLConnection::SendDone)
+        return EntrySent;
+    return result == CXMLConnection::SendRefused ? EntryRefused : EntryNotSent;
 }
 
 BOOL CConnectionManager::RequestUpdate()
 {
     CXMLElement update(_T("update"));
     update.AddAttributeInt64(_T("ts"), 0);
-    // Under the lock, so that a close that comes meanwhile either clears the flag after it
-    // was set or finds nothing was sent.
+    CXMLConnection* pConnection = TakeConnection();
+    if (pConnection == NULL)
+        return FALSE;
+    BOOL bSent = pConnection->Send(update.GetXml());
     CSingleLock lock(&m_lock, TRUE);
-    BOOL bSent = Send(&update);
-    if (bSent)
+    // A close that came meanwhile has cleared the flag already: it stays clear.
+    if (bSent && m_pConnection == pConnection)
         m_bUpdatePending = 1;
+    ReleaseConnection();
     return bSent;
 }
 
@@ -290,8 +306,20 @@ DWORD WINAPI CConnectionManager::DestroyConnectionProc(LPVOID pParam)
     return 0;
 }
 
+void CConnectionManager::WaitAnsweringMessages(HANDLE hObject)
+{
+    while (MsgWaitForMultipleObjectsEx(1, &hObject, INFINITE, QS_SENDMESSAGE, 0) == WAIT_OBJECT_0 + 1)
+    {
+        MSG msg;
+        PeekMessage(&msg, NULL, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    }
+}
+
 void CConnectionManager::DestroyConnection(CXMLConnection* pConnection)
 {
+    // A send that took the connection before the close ends soon: the close broke its socket.
+    if (m_hNoSends != NULL)
+        WaitAnsweringMessages(m_hNoSends);
     // The connection's destructor waits for its receive thread, which may be sending the
     // wait cursor to this very thread's window.
     HANDLE hThread = CreateThread(NULL, 0, DestroyConnectionProc, pConnection, 0, NULL);
@@ -300,11 +328,7 @@ void CConnectionManager::DestroyConnection(CXMLConnection* pConnection)
         delete pConnection;
         return;
     }
-    while (MsgWaitForMultipleObjectsEx(1, &hThread, INFINITE, QS_SENDMESSAGE, 0) == WAIT_OBJECT_0 + 1)
-    {
-        MSG msg;
-        PeekMessage(&msg, NULL, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    }
+    WaitAnsweringMessages(hThread);
     CloseHandle(hThread);
 }
 
@@ -332,7 +356,7 @@ void CConnectionManager::OnLoggedOn()
             m_pWaiter->Signal();
         }
     }
-    PostToController(WM_CONTROLLER_DATA);
+    PostToController(WM_VKO_DATA_CHANGED);
     if (RequestUpdate())
     {
         ShowWaitCursor();
@@ -365,12 +389,18 @@ void CConnectionManager::OnReconnecting()
             return;
     }
     PostToController(WM_CONTROLLER_REFRESH);
+    // The update asked for on the lost connection will not end; the new one asks again.
+    if (m_bUpdatePending != 0)
+    {
+        m_bUpdatePending = 0;
+        HideWaitCursor();
+    }
 }
 
 void CConnectionManager::OnElementComplete(CXMLConnection* pConnection)
 {
     (void)pConnection;
-    PostToController(WM_CONTROLLER_DATA);
+    PostToController(WM_VKO_DATA_CHANGED);
 }
 
 void CConnectionManager::OnMessage(LPCTSTR pszText, int nCode, BOOL bError)
@@ -408,7 +438,7 @@ void CConnectionManager::OnMessage(LPCTSTR pszText, int nCode, BOOL bError)
 
 void CConnectionManager::OnStartElement(void* pUserData, LPCTSTR pszName, LPCTSTR* ppAttributes)
 {
-    if (IsName(pszName, _T("warning")) || IsName(pszName, _T("error")))
+    if (NameIs(pszName, _T("warning")) || NameIs(pszName, _T("error")))
     {
         HideWaitCursor();
         LPCTSTR pszText = ppAttributes != NULL && ppAttributes[0] != NULL && ppAttributes[1] != NULL
@@ -422,7 +452,7 @@ void CConnectionManager::OnStartElement(void* pUserData, LPCTSTR pszName, LPCTST
 
 void CConnectionManager::OnEndElement(void* pUserData, LPCTSTR pszName)
 {
-    if (IsName(pszName, _T("update")))
+    if (NameIs(pszName, _T("update")))
     {
         HideWaitCursor();
         m_bUpdatePending = 0;
@@ -434,7 +464,7 @@ void CConnectionManager::OnEndElement(void* pUserData, LPCTSTR pszName)
                 m_pWaiter->Signal();
             }
         }
-        PostToController(WM_CONTROLLER_DATA);
+        PostToController(WM_VKO_DATA_CHANGED);
         return;
     }
     if (m_pHandler != NULL)

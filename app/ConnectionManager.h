@@ -53,7 +53,7 @@ public:
     // The element's compact text over the connection; FALSE when offline or not sent.
     BOOL Send(const CXMLElement* pElement);
     // The entry's "reliable" element over the connection.
-    virtual BOOL SendEntry(COutgoingMessage* pEntry);
+    virtual EntrySendResult SendEntry(COutgoingMessage* pEntry);
     // Asks the server for the user's data ("update" with ts="0").
     BOOL RequestUpdate();
     // Ends the connection without a message to the controller.
@@ -98,20 +98,31 @@ private:
     CXMLConnectionParams* MakeParams();
     CLogOnResult* LogOnOffline(CLogOnResult* pResult);
     BOOL IsOnlineLocked();
+    // The online connection for one send, or NULL; it stays alive until ReleaseConnection
+    // even when a close comes meanwhile. The lock is not held in between, so that nobody
+    // waits behind a send for the online state.
+    CXMLConnection* TakeConnection();
+    void ReleaseConnection();
     void PostToController(UINT nMessage);
-    // Deletes a connection while the calling thread still answers the messages that the
-    // connection's threads send to its windows.
-    static void DestroyConnection(CXMLConnection* pConnection);
+    // Deletes a connection once no send uses it, while the calling thread still answers the
+    // messages that the connection's threads send to its windows.
+    void DestroyConnection(CXMLConnection* pConnection);
     static DWORD WINAPI DestroyConnectionProc(LPVOID pParam);
+    static void WaitAnsweringMessages(HANDLE hObject);
 
     CControllerLink* m_pController;
     CXMLConnection* m_pConnection;
     CDownlinkHandler* m_pHandler;
     CLogOnWaiter* volatile m_pWaiter;
-    // Guards the connection pointer; never held while waiting for a connection's threads.
+    // Guards the connection pointer and the count of sends; never held while waiting for a
+    // connection's threads or for a send.
     CCriticalSection m_lock;
     CXMLConnectionParams* m_pParams;
     volatile BYTE m_bUpdatePending;
+    // Sends in progress on connections taken from m_pConnection; only the user-interface
+    // thread replaces the connection, after the count of the old one has come to 0.
+    int m_nSends;
+    HANDLE m_hNoSends;
 
     // Guards the log-on's waiter, its update announcement and whether the current
     // connection's log-on still counts; held only briefly, never while sending.

@@ -3,16 +3,9 @@
 // Any thread may call it: the store and the handler run on the user-interface thread and on
 // the connection's receive thread.
 #include "afx.h"
+#include "foundation/WindowMessages.h"
 
 class CReliableResponse;
-
-// Messages of the controller's window.
-enum
-{
-    WM_CONTROLLER_REFRESH = WM_USER + 6,        // refresh the top page
-    WM_CONTROLLER_MESSAGEBOX = WM_USER + 12,    // wParam: heap text, lParam: icon type
-    WM_CONTROLLER_DATA = WM_USER + 20           // user data changed: refresh the top page
-};
 
 // Icon types of WM_USER+12.
 enum

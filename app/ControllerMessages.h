@@ -5,12 +5,6 @@
 #include "afx.h"
 #include "app/ControllerLink.h"
 
-enum
-{
-    // lParam greater than 0 shows the wait cursor, any other value removes it.
-    WM_CONTROLLER_WAITCURSOR = WM_USER + 3
-};
-
 // The window that the functions below address; NULL (the start) makes them do nothing. The
 // controller sets it once its window exists and clears it before the window goes.
 void SetControllerWindow(HWND hWnd);

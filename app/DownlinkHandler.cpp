@@ -6,40 +6,13 @@
 #include "app/UserData.h"
 #include "messaging/AtomicFile.h"
 #include "messaging/Base64.h"
+#include "messaging/XMLNames.h"
 #include "resources/resource.h"
 #include "ui/AlphaImage.h"
 #include "afxmt.h"
 
 namespace
 {
-
-BOOL NameIs(LPCTSTR pszName, LPCTSTR pszExpected)
-{
-    return pszName != NULL && CompareStringOrdinal(pszName, -1, pszExpected, -1, TRUE) == CSTR_EQUAL;
-}
-
-// Walks the parser's name, value pairs up to the terminating NULL name (or a missing value).
-class CAttributeList
-{
-public:
-    explicit CAttributeList(LPCTSTR* attributes) : m_pNext(attributes), m_pszName(NULL), m_pszValue(NULL) {}
-    BOOL Next()
-    {
-        if (m_pNext == NULL || m_pNext[0] == NULL || m_pNext[1] == NULL)
-            return FALSE;
-        m_pszName = m_pNext[0];
-        m_pszValue = m_pNext[1];
-        m_pNext += 2;
-        return TRUE;
-    }
-    BOOL Is(LPCTSTR pszName) const { return NameIs(m_pszName, pszName); }
-    LPCTSTR Value() const { return m_pszValue; }
-
-private:
-    LPCTSTR* m_pNext;
-    LPCTSTR m_pszName;
-    LPCTSTR m_pszValue;
-};
 
 BOOL IsFileNameChar(WCHAR c)
 {

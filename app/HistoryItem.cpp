@@ -3,35 +3,9 @@
 #include "app/RecordSink.h"
 #include "app/UserData.h"
 #include "messaging/XMLElement.h"
+#include "messaging/XMLNames.h"
 
 IMPLEMENT_DYNAMIC(CHistoryItem, CVKOObject)
-
-namespace
-{
-
-WCHAR FoldAscii(WCHAR c)
-{
-    return c >= L'a' && c <= L'z' ? (WCHAR)(c - L'a' + L'A') : c;
-}
-
-// Compared without regard to case, ordinally. The names expected are ASCII, so while the
-// name read is ASCII too a folded comparison gives the same answer without a system call
-// for each of the thousands of attributes in a file.
-BOOL NameIs(LPCTSTR pszName, LPCTSTR pszExpected)
-{
-    for (int i = 0;; i++)
-    {
-        WCHAR c = pszName[i];
-        if (c >= 0x80)
-            return CompareStringOrdinal(pszName, -1, pszExpected, -1, TRUE) == CSTR_EQUAL;
-        if (FoldAscii(c) != FoldAscii(pszExpected[i]))
-            return FALSE;
-        if (c == 0)
-            return TRUE;
-    }
-}
-
-} // namespace
 
 CHistoryItem::CHistoryItem()
     : m_timestamp(0), m_itemCount(0), m_acked(0), m_failed(0)
@@ -85,10 +59,10 @@ BOOL CHistoryItem::WriteXml(CXMLFileWriter& writer) const
 
 void CHistoryItem::ReadAttributes(LPCTSTR* attributes)
 {
-    for (int i = 0; attributes != NULL && attributes[i] != NULL && attributes[i + 1] != NULL; i += 2)
+    for (CAttributeList a(attributes); a.Next();)
     {
-        LPCTSTR name = attributes[i];
-        LPCTSTR value = attributes[i + 1];
+        LPCTSTR name = a.Name();
+        LPCTSTR value = a.Value();
         if (NameIs(name, _T("message_guid")))
             m_messageGuid = value;
         else if (NameIs(name, _T("event_name")))

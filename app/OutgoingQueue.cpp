@@ -4,6 +4,7 @@
 #include "messaging/AtomicFile.h"
 #include "messaging/XMLElement.h"
 #include "messaging/XMLFileWriter.h"
+#include "messaging/XMLNames.h"
 #include <string>
 
 namespace
@@ -196,7 +197,7 @@ CMessageFileHandler::~CMessageFileHandler()
 
 void CMessageFileHandler::OnStartElement(void* userData, LPCTSTR name, LPCTSTR* attributes)
 {
-    if (name != NULL && lstrcmpi(name, _T("reliable")) == 0)
+    if (NameIs(name, _T("reliable")))
         OnReliable(attributes);
 }
 
@@ -206,16 +207,14 @@ void CMessageFileHandler::OnReliable(LPCTSTR* attributes)
     if (m_entry != NULL)
         return;
     m_entry = new COutgoingMessage();
-    for (int i = 0; attributes != NULL && attributes[i] != NULL && attributes[i + 1] != NULL; i += 2)
+    for (CAttributeList a(attributes); a.Next();)
     {
-        LPCTSTR name = attributes[i];
-        LPCTSTR value = attributes[i + 1];
-        if (lstrcmpi(name, _T("guid")) == 0)
-            m_entry->SetGuid(value);
-        else if (lstrcmpi(name, _T("content")) == 0)
-            m_entry->SetContent(value);
-        else if (lstrcmpi(name, _T("failed_attempts")) == 0)
-            m_entry->SetFailedAttempts(ReadDecimalInt(value));
+        if (a.Is(_T("guid")))
+            m_entry->SetGuid(a.Value());
+        else if (a.Is(_T("content")))
+            m_entry->SetContent(a.Value());
+        else if (a.Is(_T("failed_attempts")))
+            m_entry->SetFailedAttempts(ReadDecimalInt(a.Value()));
     }
 }
 

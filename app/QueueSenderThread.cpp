@@ -1,12 +1,13 @@
 #include "app/QueueSenderThread.h"
 #include "app/OutgoingMessage.h"
 #include "app/OutgoingQueue.h"
+#include "app/QueueService.h"
 
 IMPLEMENT_DYNAMIC(CQueueSenderThread, CWinThread)
 
 CQueueSenderThread::CQueueSenderThread(CQueueConnection* connection, COutgoingQueue* queue, CQueueClock* clock)
     : m_connection(connection), m_queue(queue),
-      m_clock(clock != NULL ? clock : CQueueClock::GetSystemClock())
+      m_clock(clock != NULL ? clock : CQueueClock::GetSystemClock()), m_service(NULL)
 {
     // The owner keeps the object; the thread's end must not delete it.
     m_bAutoDelete = FALSE;
@@ -63,7 +64,15 @@ BOOL CQueueSenderThread::RunCycle()
     {
         // A send that fails waits for the entry's next due time like one that went out.
         entry->MarkAttempt(m_clock->GetNow());
-        m_connection->SendEntry(entry);
+        if (m_connection->SendEntry(entry) == CQueueConnection::EntryRefused)
+        {
+            // Resent as it is, it would fail the same way for ever: it backs off and is given
+            // up in the end like a document the server refuses.
+            if (m_service != NULL)
+                m_service->OnRefused(entry->GetGuid());
+            else
+                m_queue->MarkFailed(entry->GetGuid());
+        }
         sent = TRUE;
     }
     entry->Release();

@@ -6,16 +6,24 @@
 class COutgoingQueue;
 class COutgoingMessage;
 class CQueueClock;
+class CQueueService;
 
 // What the sender needs of the connection; the connection manager implements it.
 class CQueueConnection
 {
 public:
+    enum EntrySendResult
+    {
+        EntryNotSent = 0,   // offline, or the send failed: the entry goes again when due
+        EntrySent = 1,
+        EntryRefused = 2    // the entry's document itself can never go out
+    };
+
     virtual ~CQueueConnection() {}
     // Logged on and the network available.
     virtual BOOL IsOnline() = 0;
-    // Sends the entry's "reliable" element; TRUE when it went out.
-    virtual BOOL SendEntry(COutgoingMessage* entry) = 0;
+    // Sends the entry's "reliable" element.
+    virtual EntrySendResult SendEntry(COutgoingMessage* entry) = 0;
 };
 
 class CQueueSenderThread : public CWinThread
@@ -38,6 +46,10 @@ public:
     // One cycle without the pause: sends, drops or does nothing. TRUE when an entry was sent.
     BOOL RunCycle();
 
+    // Where an entry that can never go out is counted as failed, as a "PERMANENT_ERROR"
+    // answer is, the history included; NULL: in the queue alone.
+    void SetService(CQueueService* service) { m_service = service; }
+
     // The program never stops its sender; tests and an orderly shutdown do.
     void Stop();
     BOOL IsRunning() const { return m_hThread != NULL; }
@@ -46,6 +58,7 @@ private:
     CQueueConnection* m_connection;
     COutgoingQueue* m_queue;
     CQueueClock* m_clock;
+    CQueueService* m_service;
     HANDLE m_stopEvent;
 
     CQueueSenderThread(const CQueueSenderThread&);

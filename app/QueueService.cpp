@@ -77,19 +77,34 @@ void CQueueService::OnServerResult(const CReliableResponse* response)
     }
     else if (response->GetResultCode() == _T("PERMANENT_ERROR"))
     {
-        if (!m_queue->MarkFailed(guid, FALSE))
-            return;
-        if (m_queue->IsFailed(guid) && m_history != NULL)
-        {
-            // The last failure reaches the queue file only after the history has it: the
-            // sender drops a failed entry without looking at the history again.
-            m_history->NoteFailed(guid);
-            m_historyChanged = TRUE;
-            m_rewrittenFiles.Add(guid);
-        }
-        else
-            m_queue->RewriteFile(guid);
+        CountFailure(guid);
     }
+}
+
+void CQueueService::OnRefused(LPCTSTR guid)
+{
+    if (m_queue == NULL || guid == NULL)
+        return;
+    CSingleLock lock(&m_lock, TRUE);
+    CountFailure(guid);
+    lock.Unlock();
+    CommitResults();
+}
+
+void CQueueService::CountFailure(const CString& guid)
+{
+    if (!m_queue->MarkFailed(guid, FALSE))
+        return;
+    if (m_queue->IsFailed(guid) && m_history != NULL)
+    {
+        // The last failure reaches the queue file only after the history has it: the
+        // sender drops a failed entry without looking at the history again.
+        m_history->NoteFailed(guid);
+        m_historyChanged = TRUE;
+        m_rewrittenFiles.Add(guid);
+    }
+    else
+        m_queue->RewriteFile(guid);
 }
 
 BOOL CQueueService::CommitResults()

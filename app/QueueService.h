@@ -53,6 +53,9 @@ public:
     // end calls it before. FALSE when the history could not be written: the queue files
     // then wait for the next call.
     BOOL CommitResults();
+    // A queued document that can never be sent counts a failure as "PERMANENT_ERROR" does,
+    // written at once: the sender's thread has no later moment that commits it.
+    void OnRefused(LPCTSTR guid);
 
     void SetHistory(CQueueHistory* history) { m_history = history; }
 
@@ -60,6 +63,8 @@ public:
     ~CQueueService();
 
 private:
+    void CountFailure(const CString& guid);
+
     COutgoingQueue* m_queue;
     CQueueHistory* m_history;
     CCriticalSection m_lock;

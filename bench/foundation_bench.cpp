@@ -14,21 +14,12 @@
 #include "messaging/XMLElement.h"
 #include "messaging/XMLFileReader.h"
 #include "messaging/XmlReader.h"
+#include "BenchTiming.h"
 
 namespace
 {
 
 const int Runs = 7;
-
-double Now()
-{
-    static LARGE_INTEGER frequency = { 0 };
-    if (frequency.QuadPart == 0)
-        QueryPerformanceFrequency(&frequency);
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return (double)now.QuadPart / (double)frequency.QuadPart;
-}
 
 // Best time of Runs calls of f, in seconds.
 template <typename F>

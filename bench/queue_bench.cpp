@@ -13,6 +13,7 @@
 #include "app/OutgoingQueue.h"
 #include "messaging/GuidText.h"
 #include "messaging/XMLElement.h"
+#include "BenchTiming.h"
 
 namespace
 {
@@ -20,16 +21,6 @@ namespace
 const int kAdds = 1000;
 const int kLoadFiles = 10000;
 const int kLoadTurns = 5;
-
-double Now()
-{
-    static LARGE_INTEGER frequency = { 0 };
-    if (frequency.QuadPart == 0)
-        QueryPerformanceFrequency(&frequency);
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return (double)now.QuadPart / (double)frequency.QuadPart;
-}
 
 double Median(std::vector<double> values)
 {

@@ -31,6 +31,7 @@
 #include "messaging/AtomicFile.h"
 #include "messaging/Base64.h"
 #include "messaging/XMLFileReader.h"
+#include "BenchTiming.h"
 
 namespace
 {
@@ -48,16 +49,6 @@ const int HistoryItems = 10000;
 // A 3 x 2 PNG picture, the icon of every event code.
 const char kIconBase64[] =
     "iVBORw0KGgoAAAANSUhEUgAAAAMAAAACCAYAAACddGYaAAAAEUlEQVR4nGP4z8DwH4YZkDkAm34L9XKwuTwAAAAASUVORK5CYII=";
-
-double Now()
-{
-    static LARGE_INTEGER frequency = { 0 };
-    if (frequency.QuadPart == 0)
-        QueryPerformanceFrequency(&frequency);
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return (double)now.QuadPart / (double)frequency.QuadPart;
-}
 
 template <typename F>
 double Best(F f, int runs = Runs)

@@ -28,12 +28,3 @@ BOOL CBarcodeScanner::PostScan(HWND hOwner, const CString& text)
     delete pText;
     return FALSE;
 }
-
-HMODULE CBarcodeScanner::LoadScannerLibrary(LPCTSTR pszFileName)
-{
-    // A missing library is the normal case on most devices: no error box for it.
-    UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-    HMODULE hModule = LoadLibrary(pszFileName);
-    SetErrorMode(oldMode);
-    return hModule;
-}

@@ -3,10 +3,9 @@
 // way and hands each one over the same way: WM_SCANNER_SCAN posted to its owner's window
 // with wParam 0 and lParam a new CString that the receiver deletes.
 #include "afx.h"
+#include "foundation/WindowMessages.h"
 
 class CWnd;
-
-#define WM_SCANNER_SCAN (WM_USER + 544)
 
 class CBarcodeScanner
 {
@@ -40,8 +39,6 @@ public:
 
 protected:
     HWND GetOwnerHwnd() const;
-    // Loads a library by file name; NULL when it is not there.
-    static HMODULE LoadScannerLibrary(LPCTSTR pszFileName);
 
     CWnd* m_pOwner;
     CString m_strDeviceName;
@@ -52,11 +49,3 @@ private:
     CBarcodeScanner(const CBarcodeScanner&) = delete;
     CBarcodeScanner& operator=(const CBarcodeScanner&) = delete;
 };
-
-// Entry point of a scanner library by name, typed; FALSE (and *ppfn NULL) when it is missing.
-template<class PFN>
-inline BOOL ResolveScannerEntry(HMODULE hModule, const char* pszName, PFN* ppfn)
-{
-    *ppfn = reinterpret_cast<PFN>(reinterpret_cast<void*>(GetProcAddress(hModule, pszName)));
-    return *ppfn != NULL;
-}

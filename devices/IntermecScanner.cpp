@@ -10,49 +10,29 @@ namespace
 // came before the thread entered its read has nothing to end.
 const DWORD kCancelRetryMs = 50;
 
-BOOL ResolveItcEntryPoints(HMODULE hModule, ItcEntryPoints* pTable)
-{
-    ItcEntryPoints t;
-    memset(&t, 0, sizeof(t));
-    BOOL bOk = ResolveScannerEntry(hModule, "ITCSCAN_Open", &t.Open)
-        && ResolveScannerEntry(hModule, "ITCSCAN_Close", &t.Close)
-        && ResolveScannerEntry(hModule, "ITCSCAN_SetScannerEnable", &t.SetScannerEnable)
-        && ResolveScannerEntry(hModule, "ITCSCAN_SyncRead", &t.SyncRead)
-        && ResolveScannerEntry(hModule, "ITCSCAN_CancelRead", &t.CancelRead);
-    if (bOk)
-        *pTable = t;
-    return bOk;
-}
+const CLibraryEntry kItcEntries[] = {
+    LIBRARY_ENTRY(ItcEntryPoints, Open, "ITCSCAN_Open"),
+    LIBRARY_ENTRY(ItcEntryPoints, Close, "ITCSCAN_Close"),
+    LIBRARY_ENTRY(ItcEntryPoints, SetScannerEnable, "ITCSCAN_SetScannerEnable"),
+    LIBRARY_ENTRY(ItcEntryPoints, SyncRead, "ITCSCAN_SyncRead"),
+    LIBRARY_ENTRY(ItcEntryPoints, CancelRead, "ITCSCAN_CancelRead"),
+};
 
 }
 
 CIntermecScanner::CIntermecScanner()
-    : m_hScanner(0), m_hReadThread(NULL), m_hLibrary(NULL), m_bResolved(0), m_bStopping(0), m_hOwner(NULL)
+    : m_hScanner(0), m_hReadThread(NULL), m_bStopping(0), m_hOwner(NULL)
 {
 }
 
 CIntermecScanner::~CIntermecScanner()
 {
     Stop();
-    if (m_hLibrary != NULL)
-        FreeLibrary(m_hLibrary);
 }
 
 BOOL CIntermecScanner::LoadEntryPoints()
 {
-    if (m_bResolved)
-        return TRUE;
-    HMODULE hModule = LoadScannerLibrary(ITC_LIBRARY_NAME);
-    if (hModule == NULL)
-        return FALSE;
-    if (!ResolveItcEntryPoints(hModule, &s_itc))
-    {
-        FreeLibrary(hModule);
-        return FALSE;
-    }
-    m_hLibrary = hModule;
-    m_bResolved = 1;
-    return TRUE;
+    return m_library.Load(ITC_LIBRARY_NAME, kItcEntries, &s_itc);
 }
 
 BOOL CIntermecScanner::IsPresent()

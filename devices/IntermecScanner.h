@@ -2,6 +2,7 @@
 // The Intermec scanner through "itcscan.dll": a read thread blocked in a synchronous read.
 #include "devices/BarcodeScanner.h"
 #include "devices/ScannerApi.h"
+#include "foundation/LibraryLoader.h"
 
 struct ItcEntryPoints
 {
@@ -36,8 +37,7 @@ private:
 
     ITCSCANHANDLE m_hScanner;
     HANDLE m_hReadThread;
-    HMODULE m_hLibrary;
-    BYTE m_bResolved;
+    CLibraryLoader m_library;
     volatile LONG m_bStopping;
     HWND m_hOwner;   // where the read thread posts; fixed while it runs
 

@@ -13,60 +13,28 @@ DWORD TriggerKeyOf(const BCRSETTINGS& settings)
     return settings.dwWords[BCR_SETTINGS_TRIGGER_WORD] | 1;
 }
 
-// The entry points of one driver, all or nothing: the table is filled only when every one
-// is there, so no call can go through a missing entry point.
-BOOL ResolveBcrEntryPoints(HMODULE hModule, BOOL bKeyboardDriver, BcrEntryPoints* pTable)
-{
-    BcrEntryPoints t;
-    memset(&t, 0, sizeof(t));
-    BOOL bOk = TRUE;
-    if (!bKeyboardDriver)
-    {
-        bOk = ResolveScannerEntry(hModule, "BCRGetBarcode", &t.GetBarcode)
-            && ResolveScannerEntry(hModule, "BCRGetSuffixChar", &t.GetSuffixChar);
-    }
-    bOk = bOk
-        && ResolveScannerEntry(hModule, "BCRGetPowerStatus", &t.GetPowerStatus)
-        && ResolveScannerEntry(hModule, "BCRPowerOn", &t.PowerOn)
-        && ResolveScannerEntry(hModule, "BCRSetDefault", &t.SetDefault)
-        && ResolveScannerEntry(hModule, "BCRSetOutputMode", &t.SetOutputMode)
-        && ResolveScannerEntry(hModule, "BCRGetTriggerKeyStatus", &t.GetTriggerKeyStatus)
-        && ResolveScannerEntry(hModule, "BCREnableTriggerKey", &t.EnableTriggerKey)
-        && ResolveScannerEntry(hModule, "BCRSetTriggerKey", &t.SetTriggerKey)
-        && ResolveScannerEntry(hModule, "BCRClearBuffer", &t.ClearBuffer)
-        && ResolveScannerEntry(hModule, "BCRPowerOff", &t.PowerOff)
-        && ResolveScannerEntry(hModule, "BCRSetSuffix", &t.SetSuffix)
-        && ResolveScannerEntry(hModule, "BCRGetSettings", &t.GetSettings)
-        && ResolveScannerEntry(hModule, "BCRSetSettings", &t.SetSettings);
-    if (!bKeyboardDriver)
-    {
-        bOk = bOk
-            && ResolveScannerEntry(hModule, "BCRAbortScan", &t.AbortScan)
-            && ResolveScannerEntry(hModule, "BCRSetReadTimeOption", &t.SetReadTimeOption)
-            && ResolveScannerEntry(hModule, "BCRSetRedundancy", &t.SetRedundancy)
-            && ResolveScannerEntry(hModule, "BCRGetLastReadEventStatus", &t.GetLastReadEventStatus);
-    }
-    if (bOk)
-        *pTable = t;
-    return bOk;
-}
-
-// Keeps a freshly loaded library only when every entry point of the driver resolves; a
-// library that lacks one is given back, and the scanner counts as absent.
-BOOL AdoptBcrLibrary(HMODULE hModule, BOOL bKeyboardDriver, BcrEntryPoints* pTable, HMODULE& hLibrary,
-                     BYTE& bResolved)
-{
-    if (hModule == NULL)
-        return FALSE;
-    if (!ResolveBcrEntryPoints(hModule, bKeyboardDriver, pTable))
-    {
-        FreeLibrary(hModule);
-        return FALSE;
-    }
-    hLibrary = hModule;
-    bResolved = 1;
-    return TRUE;
-}
+// The keyboard driver uses the first kBcrKeyboardEntries, the H2 driver all of them.
+const CLibraryEntry kBcrEntries[] = {
+    LIBRARY_ENTRY(BcrEntryPoints, GetPowerStatus, "BCRGetPowerStatus"),
+    LIBRARY_ENTRY(BcrEntryPoints, PowerOn, "BCRPowerOn"),
+    LIBRARY_ENTRY(BcrEntryPoints, SetDefault, "BCRSetDefault"),
+    LIBRARY_ENTRY(BcrEntryPoints, SetOutputMode, "BCRSetOutputMode"),
+    LIBRARY_ENTRY(BcrEntryPoints, GetTriggerKeyStatus, "BCRGetTriggerKeyStatus"),
+    LIBRARY_ENTRY(BcrEntryPoints, EnableTriggerKey, "BCREnableTriggerKey"),
+    LIBRARY_ENTRY(BcrEntryPoints, SetTriggerKey, "BCRSetTriggerKey"),
+    LIBRARY_ENTRY(BcrEntryPoints, ClearBuffer, "BCRClearBuffer"),
+    LIBRARY_ENTRY(BcrEntryPoints, PowerOff, "BCRPowerOff"),
+    LIBRARY_ENTRY(BcrEntryPoints, SetSuffix, "BCRSetSuffix"),
+    LIBRARY_ENTRY(BcrEntryPoints, GetSettings, "BCRGetSettings"),
+    LIBRARY_ENTRY(BcrEntryPoints, SetSettings, "BCRSetSettings"),
+    LIBRARY_ENTRY(BcrEntryPoints, GetBarcode, "BCRGetBarcode"),
+    LIBRARY_ENTRY(BcrEntryPoints, GetSuffixChar, "BCRGetSuffixChar"),
+    LIBRARY_ENTRY(BcrEntryPoints, AbortScan, "BCRAbortScan"),
+    LIBRARY_ENTRY(BcrEntryPoints, SetReadTimeOption, "BCRSetReadTimeOption"),
+    LIBRARY_ENTRY(BcrEntryPoints, SetRedundancy, "BCRSetRedundancy"),
+    LIBRARY_ENTRY(BcrEntryPoints, GetLastReadEventStatus, "BCRGetLastReadEventStatus"),
+};
+const size_t kBcrKeyboardEntries = 12;
 
 }
 
@@ -74,7 +42,7 @@ BOOL AdoptBcrLibrary(HMODULE hModule, BOOL bKeyboardDriver, BcrEntryPoints* pTab
 // COpticonBcrScanner
 
 COpticonBcrScanner::COpticonBcrScanner()
-    : m_hLibrary(NULL), m_hReadThread(NULL), m_bResolved(0), m_bStarted(FALSE),
+    : m_hReadThread(NULL), m_bStarted(FALSE),
       m_hScanEvent(NULL), m_hStopEvent(NULL), m_hOwner(NULL)
 {
     memset(&m_savedSettings, 0, sizeof(m_savedSettings));
@@ -84,15 +52,11 @@ COpticonBcrScanner::~COpticonBcrScanner()
 {
     // The read thread runs in the library's code: it ends before the library goes.
     Stop();
-    if (m_hLibrary != NULL)
-        FreeLibrary(m_hLibrary);
 }
 
 BOOL COpticonBcrScanner::LoadEntryPoints()
 {
-    if (m_bResolved)
-        return TRUE;
-    return AdoptBcrLibrary(LoadScannerLibrary(BCR_LIBRARY_NAME), FALSE, &s_bcr, m_hLibrary, m_bResolved);
+    return m_library.Load(BCR_LIBRARY_NAME, kBcrEntries, &s_bcr);
 }
 
 BOOL COpticonBcrScanner::IsPresent()
@@ -225,7 +189,7 @@ CString COpticonBcrScanner::ConvertBarcode(const BYTE* pBuffer, DWORD cbBuffer, 
 // COpticonBcrKeyScanner
 
 COpticonBcrKeyScanner::COpticonBcrKeyScanner()
-    : m_hLibrary(NULL), m_bResolved(0), m_bStarted(FALSE)
+    : m_bStarted(FALSE)
 {
     memset(&m_savedSettings, 0, sizeof(m_savedSettings));
 }
@@ -233,15 +197,11 @@ COpticonBcrKeyScanner::COpticonBcrKeyScanner()
 COpticonBcrKeyScanner::~COpticonBcrKeyScanner()
 {
     Stop();
-    if (m_hLibrary != NULL)
-        FreeLibrary(m_hLibrary);
 }
 
 BOOL COpticonBcrKeyScanner::LoadEntryPoints()
 {
-    if (m_bResolved)
-        return TRUE;
-    return AdoptBcrLibrary(LoadScannerLibrary(BCR_LIBRARY_NAME), TRUE, &s_bcr, m_hLibrary, m_bResolved);
+    return m_library.Load(BCR_LIBRARY_NAME, kBcrEntries, kBcrKeyboardEntries, &s_bcr, sizeof(s_bcr));
 }
 
 BOOL COpticonBcrKeyScanner::IsPresent()

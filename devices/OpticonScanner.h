@@ -3,6 +3,7 @@
 // thread woken by the device's event, and the H-21, which types its codes as key strokes.
 #include "devices/BarcodeScanner.h"
 #include "devices/ScannerApi.h"
+#include "foundation/LibraryLoader.h"
 
 // The library's entry points that the two drivers use.
 struct BcrEntryPoints
@@ -51,10 +52,9 @@ private:
     static DWORD WINAPI ReadThreadProc(LPVOID pParam);
     void ReadLoop();
 
-    HMODULE m_hLibrary;
+    CLibraryLoader m_library;
     HANDLE m_hReadThread;
     BCRSETTINGS m_savedSettings;
-    BYTE m_bResolved;
     BOOL m_bStarted;
     HANDLE m_hScanEvent;
     HANDLE m_hStopEvent;
@@ -79,9 +79,8 @@ public:
 private:
     BOOL LoadEntryPoints();
 
-    HMODULE m_hLibrary;
+    CLibraryLoader m_library;
     BCRSETTINGS m_savedSettings;
-    BYTE m_bResolved;
     BOOL m_bStarted;
 
     static BcrEntryPoints s_bcr;

@@ -22,11 +22,6 @@ CBarcodeScanner* CreateIfPresent()
 
 }
 
-CScanEvent::CScanEvent(DWORD dwCookie, const CString& text, const CString& extra)
-    : m_dwCookie(dwCookie), m_strText(text), m_strExtra(extra)
-{
-}
-
 BEGIN_MESSAGE_MAP(CScannerWindow, CWnd)
     ON_MESSAGE(WM_SCANNER_SCAN, &CScannerWindow::OnScan)
 END_MESSAGE_MAP()
@@ -130,6 +125,7 @@ BOOL CScannerWindow::Start()
         return FALSE;
     }
     m_bActive = 1;
+    CScanSource::SetActive(this);
     return TRUE;
 }
 
@@ -141,6 +137,8 @@ void CScannerWindow::Stop()
     m_pDriver->Stop();
     DestroyHiddenWindow();
     m_bActive = 0;
+    if (CScanSource::GetActive() == this)
+        CScanSource::SetActive(NULL);
 }
 
 void CScannerWindow::DestroyHiddenWindow()

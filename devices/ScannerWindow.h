@@ -2,26 +2,11 @@
 // The one owner of the barcode scanner: a hidden window that picks the first driver whose
 // hardware is there, runs it, and hands every scanned code to the screen listening at that
 // moment. Drivers only post the code to this window (WM_SCANNER_SCAN), from whatever thread
-// they read on; everything else here runs on the user-interface thread.
+// they read on; everything else here runs on the user-interface thread. While its scanner
+// runs it is the active CScanSource, through which the dialogs listen.
 #include "afxwin.h"
 #include "devices/BarcodeScanner.h"
-
-// One delivered scan, posted as lParam of the listener's own message (wParam 0). It
-// belongs to the receiver, which deletes it.
-class CScanEvent
-{
-public:
-    CScanEvent(DWORD dwCookie, const CString& text, const CString& extra = CString());
-
-    DWORD GetCookie() const { return m_dwCookie; }
-    const CString& GetText() const { return m_strText; }
-    const CString& GetExtra() const { return m_strExtra; }
-
-private:
-    DWORD m_dwCookie;
-    CString m_strText;
-    CString m_strExtra;
-};
+#include "foundation/ScanSource.h"
 
 // One registration: the window and the message it is sent for each scan.
 struct CScanListener
@@ -31,7 +16,7 @@ struct CScanListener
     UINT nMessage;
 };
 
-class CScannerWindow : public CWnd
+class CScannerWindow : public CWnd, public CScanSource
 {
 public:
     // The process's scanner window, constructed on first use (not yet a window, no driver).
@@ -52,9 +37,9 @@ public:
 
     // The newest live listener gets each scan. A window registers once: a second
     // registration of it changes nothing.
-    void AddListener(HWND hWnd, UINT nMessage, DWORD dwCookie);
+    virtual void AddListener(HWND hWnd, UINT nMessage, DWORD dwCookie);
     void AddListenerWnd(CWnd* pWnd, UINT nMessage, DWORD dwCookie);
-    void RemoveListener(HWND hWnd);
+    virtual void RemoveListener(HWND hWnd);
     void RemoveListenerWnd(CWnd* pWnd);
 
     // Handed to the driver by the next Start; empty lets the driver use its own default.

@@ -5,21 +5,15 @@ ScnEntryPoints CSymbolScanner::s_scn;
 namespace
 {
 
-BOOL ResolveScnEntryPoints(HMODULE hModule, ScnEntryPoints* pTable)
-{
-    ScnEntryPoints t;
-    memset(&t, 0, sizeof(t));
-    BOOL bOk = ResolveScannerEntry(hModule, "SCAN_Open", &t.Open)
-        && ResolveScannerEntry(hModule, "SCAN_Enable", &t.Enable)
-        && ResolveScannerEntry(hModule, "SCAN_AllocateBuffer_W", &t.AllocateBuffer)
-        && ResolveScannerEntry(hModule, "SCAN_ReadLabelMsg_W", &t.ReadLabelMsg)
-        && ResolveScannerEntry(hModule, "SCAN_DeallocateBuffer_W", &t.DeallocateBuffer)
-        && ResolveScannerEntry(hModule, "SCAN_Disable", &t.Disable)
-        && ResolveScannerEntry(hModule, "SCAN_Close", &t.Close);
-    if (bOk)
-        *pTable = t;
-    return bOk;
-}
+const CLibraryEntry kScnEntries[] = {
+    LIBRARY_ENTRY(ScnEntryPoints, Open, "SCAN_Open"),
+    LIBRARY_ENTRY(ScnEntryPoints, Enable, "SCAN_Enable"),
+    LIBRARY_ENTRY(ScnEntryPoints, AllocateBuffer, "SCAN_AllocateBuffer_W"),
+    LIBRARY_ENTRY(ScnEntryPoints, ReadLabelMsg, "SCAN_ReadLabelMsg_W"),
+    LIBRARY_ENTRY(ScnEntryPoints, DeallocateBuffer, "SCAN_DeallocateBuffer_W"),
+    LIBRARY_ENTRY(ScnEntryPoints, Disable, "SCAN_Disable"),
+    LIBRARY_ENTRY(ScnEntryPoints, Close, "SCAN_Close"),
+};
 
 DWORD LabelWord(const BYTE* pBuffer, size_t offset)
 {
@@ -31,32 +25,18 @@ DWORD LabelWord(const BYTE* pBuffer, size_t offset)
 }
 
 CSymbolScanner::CSymbolScanner()
-    : m_wnd(this), m_hLibrary(NULL), m_pLabelBuffer(NULL), m_hScanner(NULL), m_bResolved(0), m_nLabelChars(0)
+    : m_wnd(this), m_pLabelBuffer(NULL), m_hScanner(NULL), m_nLabelChars(0)
 {
 }
 
 CSymbolScanner::~CSymbolScanner()
 {
     Stop();
-    if (m_hLibrary != NULL)
-        FreeLibrary(m_hLibrary);
 }
 
 BOOL CSymbolScanner::LoadEntryPoints()
 {
-    if (m_bResolved)
-        return TRUE;
-    HMODULE hModule = LoadScannerLibrary(SCN_LIBRARY_NAME);
-    if (hModule == NULL)
-        return FALSE;
-    if (!ResolveScnEntryPoints(hModule, &s_scn))
-    {
-        FreeLibrary(hModule);
-        return FALSE;
-    }
-    m_hLibrary = hModule;
-    m_bResolved = 1;
-    return TRUE;
+    return m_library.Load(SCN_LIBRARY_NAME, kScnEntries, &s_scn);
 }
 
 BOOL CSymbolScanner::IsPresent()
@@ -117,14 +97,14 @@ BOOL CSymbolScanner::Arm()
         return FALSE;
     DWORD timeoutSeconds = m_nReadTimeout < (0xFFFFFFFEu / 1000) ? m_nReadTimeout : (0xFFFFFFFEu / 1000);
     DWORD requestId = 0;
-    return s_scn.ReadLabelMsg(m_hScanner, m_pLabelBuffer, m_wnd.GetSafeHwnd(), WM_USER, timeoutSeconds * 1000,
+    return s_scn.ReadLabelMsg(m_hScanner, m_pLabelBuffer, m_wnd.GetSafeHwnd(), WM_SCANNER_LABEL_READ, timeoutSeconds * 1000,
                               &requestId) == 0;
 }
 
 BOOL CSymbolScanner::OnScannerWndMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     (void)wParam;
-    if (message != WM_USER)
+    if (message != WM_SCANNER_LABEL_READ)
         return FALSE;
     // Only the buffer of the running scanner is read: a completion of an earlier Start
     // names a buffer that is gone.

@@ -4,6 +4,7 @@
 #include "devices/BarcodeScanner.h"
 #include "devices/ScannerApi.h"
 #include "devices/ScannerHiddenWnd.h"
+#include "foundation/LibraryLoader.h"
 
 struct ScnEntryPoints
 {
@@ -43,10 +44,9 @@ private:
     virtual BOOL OnScannerWndMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
     CScannerHiddenWnd m_wnd;
-    HMODULE m_hLibrary;
+    CLibraryLoader m_library;
     LPVOID m_pLabelBuffer;
     HANDLE m_hScanner;
-    BYTE m_bResolved;
     DWORD m_nLabelChars;   // the text size the buffer was made for
 
     static ScnEntryPoints s_scn;

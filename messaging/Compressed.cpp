@@ -1,6 +1,7 @@
 #include "messaging/Compressed.h"
 #include "messaging/Base64.h"
 #include "messaging/XMLElement.h"
+#include "messaging/XMLNames.h"
 #include "messaging/XmlReader.h"
 #include <zlib.h>
 #include <emmintrin.h>
@@ -55,7 +56,7 @@ public:
 
     virtual BOOL OnElement(const CString& name, CXmlReader* reader, void* object)
     {
-        if (name.CompareNoCase(_T("c")) != 0)
+        if (!NameIs(name, _T("c")))
             return FALSE;
         ((CCompressed*)object)->m_compressedText = reader->ReadElementText();
         return TRUE;

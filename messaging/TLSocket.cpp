@@ -253,9 +253,16 @@ void CTLSocket::ReceiveThread()
             // Selected only for the wait: an event-selected socket reads more slowly.
             if (WSAEventSelect(m_socket, readable, FD_READ | FD_CLOSE) == SOCKET_ERROR)
                 break;
-            DWORD woken = WSAWaitForMultipleEvents(2, events, FALSE, WSA_INFINITE, FALSE);
+            DWORD quiet = m_listener->GetQuietTime();
+            DWORD woken = WSAWaitForMultipleEvents(2, events, FALSE, quiet == INFINITE ? WSA_INFINITE : quiet, FALSE);
             WSAEventSelect(m_socket, NULL, 0);
             WSAResetEvent(readable);
+            if (woken == WSA_WAIT_TIMEOUT)
+            {
+                if (!m_closing && !m_aborted)
+                    m_listener->OnQuiet();
+                continue;
+            }
             if (woken != WSA_WAIT_EVENT_0 + 1 && woken != WSA_WAIT_EVENT_0)
                 break;
         }

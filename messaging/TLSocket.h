@@ -15,6 +15,10 @@ public:
     // The peer closed or the connection broke. Not reported after CTLSocket::Close.
     virtual void OnClosed() = 0;
     virtual void OnSocketMessage(LPCTSTR text, int code, BOOL error) = 0;
+    // How long the socket may wait for data before it reports OnQuiet; INFINITE: no limit.
+    // Asked each time the socket starts to wait.
+    virtual DWORD GetQuietTime() { return INFINITE; }
+    virtual void OnQuiet() {}
 };
 
 // Reference-counted: the creator holds one reference and the receive thread another, so a

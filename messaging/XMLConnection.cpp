@@ -1,7 +1,8 @@
 #include "messaging/XMLConnection.h"
 #include "messaging/Compressed.h"
-#include "messaging/NarrowText.h"
+#include "messaging/WireText.h"
 #include "messaging/XMLConnectionParams.h"
+#include "messaging/XMLNames.h"
 #include <expat.h>
 #include <mmsystem.h>
 #include <string.h>
@@ -18,21 +19,6 @@ const char kPong[] = "<pong/>";
 const XML_Char kEncoding[] = L"ISO-8859-1";
 // Depth after the primer "<stream> " of the parsers: top-level elements start one deeper.
 const int kTopDepth = 2;
-
-// Element and attribute names of the protocol, compared without regard to case; expected
-// is lower-case ASCII.
-BOOL IsName(LPCTSTR name, LPCTSTR expected)
-{
-    for (; *expected != 0; name++, expected++)
-    {
-        wchar_t c = *name;
-        if (c >= L'A' && c <= L'Z')
-            c += L'a' - L'A';
-        if (c != *expected)
-            return FALSE;
-    }
-    return *name == 0;
-}
 
 // What the user is told of a payload that could not be taken.
 const UINT kDataNotReceivedId = 51001;
@@ -81,6 +67,7 @@ CXMLConnection::CXMLConnection(CXMLConnectionCallback* callback, BOOL useConnect
     : CTLConnection(callback, useConnectionManager), m_streamParser(NULL), m_lastReceive(0), m_lastPing(0),
       m_timerResolution(0), m_timer(0), m_reconnectEvent(NULL), m_depth(0), m_autoReconnect(TRUE),
       m_payloadParser(NULL), m_streamFailed(FALSE), m_payloadLevel(0), m_streamOpen(FALSE), m_periodBegun(FALSE),
+      m_lineQuietMs(DefaultLineQuietMs), m_busySilenceIntervals(BusySilenceIntervals),
       m_reconnectThread(NULL), m_reconnectRunning(FALSE), m_reconnectRequests(0), m_reconnectHandled(0),
       m_destroying(FALSE)
 {
@@ -212,6 +199,27 @@ void CXMLConnection::SplitLines(const char* block, int length)
     }
 }
 
+BOOL CXMLConnection::HasPartialLine()
+{
+    LONG state = m_state;
+    return (state == StateWaitChallenge || state == StateWaitAnswer)
+        && m_pendingLine.find_first_not_of('\r') != std::string::npos;
+}
+
+DWORD CXMLConnection::GetQuietTime()
+{
+    CSingleLock lock(&m_receiveLock, TRUE);
+    return HasPartialLine() ? m_lineQuietMs : INFINITE;
+}
+
+void CXMLConnection::OnQuiet()
+{
+    CSingleLock lock(&m_receiveLock, TRUE);
+    // A server that does not end its line: the quiet after it ends it.
+    if (IsCurrentReceiver() && HasPartialLine())
+        SplitLines("\n", 1);
+}
+
 void CXMLConnection::FeedStream(const char* data, int length)
 {
     if (m_streamFailed || length <= 0)
@@ -242,11 +250,11 @@ void CXMLConnection::OnStartElement(LPCTSTR name, LPCTSTR* attributes)
     if (!CanDeliver())
         return;
     m_depth++;
-    if (IsName(name, L"compressed"))
+    if (NameIs(name, L"compressed"))
         HandleCompressed(attributes);
-    else if (IsName(name, L"ping"))
+    else if (NameIs(name, L"ping"))
         SendRaw(kPong, FALSE);
-    else if (IsName(name, L"pong") || IsName(name, L"uncompressed") || IsName(name, L"stream"))
+    else if (NameIs(name, L"pong") || NameIs(name, L"uncompressed") || NameIs(name, L"stream"))
         ;
     else if (m_callback != NULL)
         m_callback->OnStartElement(NULL, name, attributes);
@@ -260,7 +268,7 @@ void CXMLConnection::OnEndElement(LPCTSTR name)
     if (m_callback == NULL)
         return;
     m_callback->OnEndElement(NULL, name);
-    if (m_depth == kTopDepth && !IsName(name, L"ping") && !IsName(name, L"pong"))
+    if (m_depth == kTopDepth && !NameIs(name, L"ping") && !NameIs(name, L"pong"))
         m_callback->OnElementComplete(this);
 }
 
@@ -277,12 +285,12 @@ void CXMLConnection::HandleCompressed(LPCTSTR* attributes)
         return;
     LPCTSTR data = NULL;
     LPCTSTR lengthText = NULL;
-    for (int i = 0; attributes != NULL && attributes[i] != NULL && attributes[i + 1] != NULL; i += 2)
+    for (CAttributeList a(attributes); a.Next();)
     {
-        if (IsName(attributes[i], L"d"))
-            data = attributes[i + 1];
-        else if (IsName(attributes[i], L"l"))
-            lengthText = attributes[i + 1];
+        if (a.Is(L"d"))
+            data = a.Value();
+        else if (a.Is(L"l"))
+            lengthText = a.Value();
     }
     int length = 0;
     BYTE* buffer = NULL;
@@ -458,26 +466,39 @@ void CXMLConnection::HandleConnect()
 
 BOOL CXMLConnection::Send(LPCTSTR text)
 {
-    int n = NarrowTextLength(text);
-    if (n < 0)
+    return SendElement(text) == SendDone;
+}
+
+CXMLConnection::SendResult CXMLConnection::SendElement(LPCTSTR text)
+{
+    std::string wire;
+    WireTextResult converted = ToWireText(text, wire);
+    if (converted == WireTextOk)
+    {
+        try
+        {
+            wire += ' ';
+        }
+        catch (const std::bad_alloc&)
+        {
+            converted = WireTextNoMemory;
+        }
+    }
+    if (converted == WireTextUnsendable)
     {
         ReportMessage(L"Error in Telvo3:\nCXMLConnection::Send() encountered invalid data.", 0, TRUE);
-        return FALSE;
+        return SendRefused;
     }
-    char* buffer = new (std::nothrow) char[n + 2];
-    if (buffer == NULL)
+    if (converted == WireTextNoMemory)
     {
+        // A document too large for the device's memory stays too large.
         ReportMessage(L"Error in Telvo3:\nCXMLConnection::Send() could not allocate memory.", 0, TRUE);
-        return FALSE;
+        return SendRefused;
     }
-    ToNarrowText(text, buffer, n + 1);
-    buffer[n] = ' ';
-    buffer[n + 1] = 0;
     m_sendLock.Lock();
-    BOOL sent = m_streamOpen && SendRaw(buffer, TRUE);
+    BOOL sent = m_streamOpen && SendRaw(wire.c_str(), TRUE);
     m_sendLock.Unlock();
-    delete[] buffer;
-    return sent;
+    return sent ? SendDone : SendFailed;
 }
 
 void CXMLConnection::OnClosed()
@@ -553,7 +574,18 @@ void CXMLConnection::OnKeepAliveTimer()
     }
     if (m_callback != NULL && m_callback->IsBusy())
     {
-        m_lastReceive = now;
+        // The server may take its time over an update, but not for ever: a server that has
+        // gone silent in the middle of one is left like any other.
+        ULONGLONG lastReceive = m_lastReceive;
+        CXMLConnectionParams* params = m_params;
+        ULONGLONG bound = params != NULL ? (ULONGLONG)params->GetKeepAliveInterval() * m_busySilenceIntervals : 0;
+        if (bound > 0 && now > lastReceive && now - lastReceive >= bound)
+        {
+            StartReconnectThread();
+            return;
+        }
+        // No ping is sent meanwhile, so none is outstanding when the busy time ends.
+        m_lastPing = lastReceive;
         return;
     }
     if (m_lastReceive < m_lastPing)

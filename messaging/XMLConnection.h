@@ -27,10 +27,14 @@ public:
     virtual void OnReceive(char* buffer, int length);
     virtual void OnReceiveIdle();
     virtual void OnClosed();
-    // The element text and one space, in the current multibyte code page. FALSE, and
-    // nothing sent, until the stream is open: a document never lands in a log-on.
+    // The element text and one space, in the current multibyte code page (what it lacks as
+    // character references). FALSE, and nothing sent, until the stream is open: a document
+    // never lands in a log-on.
     virtual BOOL Send(LPCTSTR text);
     virtual void HandleConnect();
+    // A handshake line waits for its line feed only so long: some servers never send one.
+    virtual DWORD GetQuietTime();
+    virtual void OnQuiet();
 
     // The application's end of the connection: no reconnect follows.
     void CloseStream();
@@ -44,6 +48,24 @@ public:
 
     BOOL IsReconnecting() const { return m_reconnectEvent != NULL; }
 
+    // A handshake line that has not ended after this long without data is taken whole.
+    enum { DefaultLineQuietMs = 2000 };
+    // Keep-alive intervals of silence after which even a busy application's connection is
+    // given up.
+    enum { BusySilenceIntervals = 4 };
+
+    enum SendResult
+    {
+        SendFailed = 0,     // not sent now (no stream, a broken socket); may go later
+        SendDone = 1,
+        SendRefused = 2     // the text itself can never go out
+    };
+    // Send, telling a text that can never go out from a send that failed.
+    SendResult SendElement(LPCTSTR text);
+
+    void SetLineQuietTime(DWORD ms) { m_lineQuietMs = ms; }
+    void SetBusySilenceIntervals(int intervals) { m_busySilenceIntervals = intervals > 0 ? intervals : 1; }
+
 protected:
     virtual void OnNewSocket();
 
@@ -53,6 +75,8 @@ private:
     void CreateParsers();
     void FreeParsers();
     void FeedStream(const char* data, int length);
+    // Under the receive lock: a handshake line has begun and its line feed not come.
+    BOOL HasPartialLine();
     BOOL CanDeliver();
     void OnStartElement(LPCTSTR name, LPCTSTR* attributes);
     void OnEndElement(LPCTSTR name);
@@ -90,6 +114,8 @@ private:
 
     CCriticalSection m_timerLock;
     BOOL m_periodBegun;
+    DWORD m_lineQuietMs;
+    volatile int m_busySilenceIntervals;
 
     // Guards the reconnect thread's bookkeeping and the reconnect event.
     CCriticalSection m_threadLock;

@@ -1,5 +1,6 @@
 #include "messaging/XmlReader.h"
 #include "messaging/XmlTokenizer.h"
+#include "messaging/XMLNames.h"
 #include <stdlib.h>
 
 namespace
@@ -181,7 +182,7 @@ CString CXmlReader::GetName() const
 
 BOOL CXmlReader::IsElement(LPCTSTR name) const
 {
-    return GetElementName().CompareNoCase(name != NULL ? name : _T("")) == 0;
+    return NameIs(GetElementName(), name != NULL ? name : _T(""));
 }
 
 CString CXmlReader::GetValue() const

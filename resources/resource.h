@@ -15,6 +15,7 @@
 #define IDS_NO_PICTURE          50032
 #define IDS_TAP_TO_TAKE_PICTURE 50033
 #define IDS_ICONS_NOT_SAVED     51000   // event-code icons from the server not saved
+#define IDS_HISTORY_ITEMS       50120   // "Items: %d", the package count of a history row
 #define IDS_DATA_NOT_RECEIVED   51001   // a payload of the server's stream refused
 
 // Message boxes, message window and text entry.
@@ -33,3 +34,26 @@
 #define IDS_LOGON_INVALID       50110
 #define IDS_LOGON_NO_ACCESS     50111
 #define IDS_LOGON_ERROR         50112
+
+// The self-update: the two questions, and what the user is told when it cannot go on.
+#define IDS_UPDATE_OPTIONAL     50005
+#define IDS_UPDATE_MANDATORY    50006
+#define IDS_UPDATER_REFUSED     51100   // an updater without the maker's signature, deleted
+#define IDS_UPDATE_FAILED       51101   // the request or the copy could not be made
+
+// The signature pad and dialog.
+#define IDS_SIGNATURE_NO_SAVE_PATH  50000
+#define IDS_SIGNATURE_NOT_SAVED     50001
+#define IDS_SIGNATURE_INVALID       50002
+#define IDS_SIGNATURE_NAME          50003   // "Name:", the name row's label
+#define IDS_SIGNATURE_HINT          50004   // shown on the empty pad
+#define IDS_NAME_REQUIRED           50050
+#define IDS_CLEAR_SIGNATURE         50130
+#define IDS_RESET                   50131
+
+// Soft keys and labels that several dialogs share.
+#define IDS_EMAIL_LABEL             50034
+#define IDS_SAVE                    50055
+#define IDS_CLOSE                   50056
+#define IDS_MENU                    50057
+#define IDS_SOFTKEY_CANCEL          50060

@@ -8,7 +8,7 @@ set -euo pipefail
 CACHE=${TARVEL_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/tarvelmobile}
 mkdir -p "$CACHE"
 
-PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine xvfb xauth cmake
+PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wine xvfb xauth cmake openssl osslsigncode
           googletest libz-mingw-w64-dev librsvg2-bin tango-icon-theme fonts-wine dpkg-dev python3 make)
 
 SUDO=

@@ -1,5 +1,6 @@
 #include "ui/CustomButton.h"
 #include "ui/AlphaImage.h"
+#include "ui/BufferedPaint.h"
 #include "ui/Colors.h"
 #include "ui/Dpi.h"
 #include "ui/StyleManager.h"
@@ -24,50 +25,6 @@ void DrawCentredText(HDC hdc, const CString& text, const RECT& rect, UINT nForma
     rc.bottom = rc.top + nTextHeight;
     ::DrawText(hdc, text, text.GetLength(), &rc, nFormat & ~DT_VCENTER);
 }
-
-// An off-screen copy of a control's client area: everything is painted into it and copied
-// to the screen at once. Without memory for it the painting goes straight to the screen.
-class COffscreen
-{
-public:
-    COffscreen(HDC hdcTarget, const RECT& rect)
-        : m_hdcTarget(hdcTarget), m_rect(rect), m_hdc(NULL), m_hBitmap(NULL), m_hOldBitmap(NULL)
-    {
-        int cx = rect.right - rect.left, cy = rect.bottom - rect.top;
-        m_hdc = ::CreateCompatibleDC(hdcTarget);
-        if (m_hdc != NULL)
-            m_hBitmap = ::CreateCompatibleBitmap(hdcTarget, cx, cy);
-        if (m_hBitmap != NULL)
-        {
-            m_hOldBitmap = ::SelectObject(m_hdc, m_hBitmap);
-            ::SetWindowOrgEx(m_hdc, rect.left, rect.top, NULL);
-        }
-        else if (m_hdc != NULL)
-        {
-            ::DeleteDC(m_hdc);
-            m_hdc = NULL;
-        }
-    }
-    ~COffscreen()
-    {
-        if (m_hdc == NULL)
-            return;
-        ::SetWindowOrgEx(m_hdc, 0, 0, NULL);
-        ::BitBlt(m_hdcTarget, m_rect.left, m_rect.top, m_rect.right - m_rect.left, m_rect.bottom - m_rect.top,
-                 m_hdc, 0, 0, SRCCOPY);
-        ::SelectObject(m_hdc, m_hOldBitmap);
-        ::DeleteObject(m_hBitmap);
-        ::DeleteDC(m_hdc);
-    }
-    HDC GetDC() const { return m_hdc != NULL ? m_hdc : m_hdcTarget; }
-
-private:
-    HDC m_hdcTarget;
-    RECT m_rect;
-    HDC m_hdc;
-    HBITMAP m_hBitmap;
-    HGDIOBJ m_hOldBitmap;
-};
 
 // Selects a font for one scope; a NULL font leaves the device context's own.
 class CFontSelection
@@ -285,7 +242,7 @@ void CCustomButton::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct)
     if (lpDrawItemStruct == NULL || client.IsRectEmpty())
         return;
 
-    COffscreen offscreen(lpDrawItemStruct->hDC, client);
+    CBufferedPaint offscreen(lpDrawItemStruct->hDC, client);
     HDC hdc = offscreen.GetDC();
 
     BOOL bEnabled = IsWindowEnabled();
@@ -432,7 +389,7 @@ void CVKORoundButton::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct)
     if (lpDrawItemStruct == NULL || client.IsRectEmpty())
         return;
 
-    COffscreen offscreen(lpDrawItemStruct->hDC, client);
+    CBufferedPaint offscreen(lpDrawItemStruct->hDC, client);
     HDC hdc = offscreen.GetDC();
 
     const CThemeStyle* pStyle = CStyleManager::GetInstance()->GetStyle(STYLE_STATE_NORMAL, STYLE_KIND_PAGE, 0);

@@ -1,5 +1,6 @@
 #include "ui/MessageChoiceDlg.h"
 #include "ui/AlphaImage.h"
+#include "ui/BufferedPaint.h"
 #include "ui/Dpi.h"
 #include "ui/FontCache.h"
 #include "ui/ImageProvider.h"
@@ -230,17 +231,8 @@ void CMessageChoiceWnd::DrawBackground(const RECT& rect, CDC* pDC)
         return;
     LayoutButtons(client);
 
-    CDC memDC;
-    CBitmap bitmap;
-    if (!memDC.CreateCompatibleDC(pDC) || !bitmap.CreateCompatibleBitmap(pDC, client.Width(), client.Height()))
-    {
-        Paint(pDC, client);
-        return;
-    }
-    CBitmap* pOld = memDC.SelectObject(&bitmap);
-    Paint(&memDC, client);
-    pDC->BitBlt(client.left, client.top, client.Width(), client.Height(), &memDC, 0, 0, SRCCOPY);
-    memDC.SelectObject(pOld);
+    CBufferedPaint buffer(pDC->GetSafeHdc(), client);
+    Paint(buffer.GetCDC(), client);
 }
 
 void CMessageChoiceWnd::Paint(CDC* pDC, const CRect& client)

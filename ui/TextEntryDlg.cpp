@@ -1,7 +1,7 @@
 #include "ui/TextEntryDlg.h"
 #include "ui/FontCache.h"
 #include "ui/VKOHeader.h"
-#include "devices/ScannerWindow.h"
+#include "foundation/ScanSource.h"
 
 namespace
 {
@@ -61,8 +61,8 @@ void CTextEntryDlg::AddChoice(LPCTSTR pszChoice)
 BOOL CTextEntryDlg::OnInitDialog()
 {
     CVKOLayoutDlg::OnInitDialog();
-    if (CScannerWindow::IsActive())
-        CScannerWindow::GetInstance()->AddListener(m_hWnd, WM_VKO_DIALOG_SCAN, 0);
+    if (CScanSource* pScanner = CScanSource::GetActive())
+        pScanner->AddListener(m_hWnd, WM_VKO_DIALOG_SCAN, 0);
 
     CFont* pFont = GetCachedFont(kFieldFontHeight, FW_NORMAL, FALSE, FALSE);
     CRect empty(0, 0, 0, 0);
@@ -114,8 +114,8 @@ BOOL CTextEntryDlg::OnInitDialog()
 
 void CTextEntryDlg::StopListening()
 {
-    if (CScannerWindow::IsActive())
-        CScannerWindow::GetInstance()->RemoveListener(m_hWnd);
+    if (CScanSource* pScanner = CScanSource::GetActive())
+        pScanner->RemoveListener(m_hWnd);
 }
 
 void CTextEntryDlg::OnOK()

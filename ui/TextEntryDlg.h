@@ -12,10 +12,7 @@
 //         remark = dlg.GetText();
 #include "ui/CustomEdit.h"
 #include "ui/VKODialog.h"
-
-// The scanner's message to the text entry and keypad dialogs (lParam a CScanEvent* that the
-// receiver deletes).
-#define WM_VKO_DIALOG_SCAN (WM_USER + 300)
+#include "foundation/WindowMessages.h"
 
 class CTextEntryDlg : public CVKOLayoutDlg
 {

@@ -1,4 +1,5 @@
 #include "ui/VKODialog.h"
+#include "ui/BufferedPaint.h"
 #include "ui/Colors.h"
 #include "ui/Dpi.h"
 #include "foundation/DeviceModel.h"
@@ -307,12 +308,8 @@ void CVKODialog::OnPaint()
 
     // Painted off-screen and copied once, so that the text over the background never
     // flickers.
-    CDC memDC;
-    CBitmap bitmap;
-    BOOL bBuffered = memDC.CreateCompatibleDC(&paintDC) &&
-                     bitmap.CreateCompatibleBitmap(&paintDC, client.Width(), client.Height());
-    CDC* pDC = bBuffered ? &memDC : &paintDC;
-    CBitmap* pOldBitmap = bBuffered ? memDC.SelectObject(&bitmap) : NULL;
+    CBufferedPaint buffer(paintDC.GetSafeHdc(), client);
+    CDC* pDC = buffer.GetCDC();
 
     if (m_bOwnBackground)
     {
@@ -333,12 +330,6 @@ void CVKODialog::OnPaint()
     pDC->SetBkMode(TRANSPARENT);
     if (m_pHeader == NULL || m_pHeader->GetSafeHwnd() == NULL)
         OnPaintWithoutHeader(pDC);
-
-    if (bBuffered)
-    {
-        paintDC.BitBlt(0, 0, client.Width(), client.Height(), &memDC, 0, 0, SRCCOPY);
-        memDC.SelectObject(pOldBitmap);
-    }
 }
 
 BOOL CVKODialog::OnEraseBkgnd(CDC* pDC)

@@ -1,5 +1,6 @@
 #include "ui/VKOHeader.h"
 #include "ui/AlphaImage.h"
+#include "ui/BufferedPaint.h"
 #include "ui/Dpi.h"
 #include "ui/FontCache.h"
 #include "ui/StyleManager.h"
@@ -269,15 +270,9 @@ void CVKOHeader::OnPaint()
     GetClientRect(&client);
     if (client.IsRectEmpty())
         return;
-    CDC memDC;
-    CBitmap bitmap;
-    if (!memDC.CreateCompatibleDC(&dc) || !bitmap.CreateCompatibleBitmap(&dc, client.Width(), client.Height()))
-        return;
-    CBitmap* pOldBitmap = memDC.SelectObject(&bitmap);
+    CBufferedPaint buffer(dc.GetSafeHdc(), client);
     CRect rect(client);
-    Draw(&memDC, rect);
-    dc.BitBlt(0, 0, client.Width(), client.Height(), &memDC, 0, 0, SRCCOPY);
-    memDC.SelectObject(pOldBitmap);
+    Draw(buffer.GetCDC(), rect);
 }
 
 void CVKOHeader::Draw(CDC* pDC, RECT& rect)

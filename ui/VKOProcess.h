@@ -14,14 +14,10 @@
 //     };
 #include "afxwin.h"
 #include "foundation/Delegate.h"
+#include "foundation/WindowMessages.h"
 
 class CVKOWnd;
 class CVKOProcessController;
-
-// Posted by a process to its controller: it has finished (wParam the process, lParam 0).
-#define WM_VKO_PROCESS_DONE (WM_USER + 2)
-// Sent to a process when the data its pages show has changed; it refreshes every page.
-#define WM_VKO_DATA_CHANGED (WM_USER + 20)
 
 class CVKOProcess : public CWnd
 {

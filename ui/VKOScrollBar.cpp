@@ -61,6 +61,7 @@ void CVKOScrollBar::SetRange(int nExtent)
 void CVKOScrollBar::SetPos(int nPosition)
 {
     m_nPos = nPosition;
+    CRect old(m_rcThumb);
     if (m_dRatio > 0.0)
     {
         int nThumb = m_rcThumb.Height();
@@ -73,7 +74,9 @@ void CVKOScrollBar::SetPos(int nPosition)
         CRect client;
         GetClientRect(&client);
         ClampThumb(client.Height());
-        Invalidate(FALSE);
+        // A fling moves the content every 10 ms, the thumb of a long list far less often.
+        if (m_rcThumb != old)
+            Invalidate(FALSE);
     }
 }
 

@@ -7,13 +7,11 @@
 // takes it off its stack, and fires the back handlers to tell whoever pushed it.
 #include "afxwin.h"
 #include "foundation/Delegate.h"
+#include "foundation/WindowMessages.h"
 
 class CVKOHeader;
 class CVKOSoftKeyBar;
 class CVKOStackProcess;
-
-// Posted by a page to its owner: the page is done (wParam the page, lParam 0).
-#define WM_VKO_PAGE_DONE (WM_USER + 1)
 
 class CVKOWnd : public CWnd
 {

@@ -17,10 +17,27 @@ enum AfxHandleKind
 
 // Permanent maps: one per kind for the whole process, guarded by a lock.
 CObject* AfxLookupPermanent(AfxHandleKind kind, void* h);
-BOOL AfxSetPermanent(AfxHandleKind kind, void* h, CObject* pObject);
-// Removes the entry only while it still names pObject.
-void AfxRemovePermanent(AfxHandleKind kind, void* h, CObject* pObject);
 int AfxPermanentCount(AfxHandleKind kind);
+
+// Every wrapper's Attach and Detach. A handle has one owner: the wrapper pObject adopts
+// hNew only when hNew is not NULL, the wrapper holds no handle yet (hHeld NULL) and no other
+// wrapper holds hNew, for two owners would each destroy it. Detach forgets the handle and
+// removes the entry while it still names pObject; it returns the handle that was held.
+BOOL AfxAttachPermanent(AfxHandleKind kind, CObject* pObject, void* hHeld, void* hNew);
+void* AfxDetachPermanent(AfxHandleKind kind, CObject* pObject, void* hHeld);
+// The permanent wrapper of h, else this thread's temporary one, made with pfnNew on first
+// use; NULL for a NULL handle.
+CObject* AfxWrapHandle(AfxHandleKind kind, void* h, CObject* (*pfnNew)());
+template<class T>
+CObject* AfxNewWrapper()
+{
+    return new T;
+}
+template<class T>
+T* AfxFromHandle(AfxHandleKind kind, void* h)
+{
+    return static_cast<T*>(AfxWrapHandle(kind, h, &AfxNewWrapper<T>));
+}
 
 // Temporary wrappers: per thread, deleted at idle time.
 CObject* AfxLookupTemporary(AfxHandleKind kind, void* h);

@@ -27,18 +27,26 @@ PermanentMap& GetPermanentMap(AfxHandleKind kind)
     return maps[kind];
 }
 
-// Forgets the handle of a temporary wrapper so that deleting it leaves the object alone.
-void DetachTemporary(AfxHandleKind kind, CObject* p)
+// Points a wrapper at h (NULL: at nothing).
+void SetWrapperHandle(AfxHandleKind kind, CObject* p, void* h)
 {
     switch (kind)
     {
-    case AfxHandleWnd: static_cast<CWnd*>(p)->m_hWnd = NULL; static_cast<CWnd*>(p)->m_pfnSuper = NULL; break;
-    case AfxHandleDC: static_cast<CDC*>(p)->m_hDC = NULL; static_cast<CDC*>(p)->m_hAttribDC = NULL; break;
-    case AfxHandleGdi: static_cast<CGdiObject*>(p)->m_hObject = NULL; break;
-    case AfxHandleMenu: static_cast<CMenu*>(p)->m_hMenu = NULL; break;
-    case AfxHandleImageList: static_cast<CImageList*>(p)->m_hImageList = NULL; break;
+    case AfxHandleWnd: static_cast<CWnd*>(p)->m_hWnd = (HWND)h; break;
+    case AfxHandleDC: static_cast<CDC*>(p)->m_hDC = static_cast<CDC*>(p)->m_hAttribDC = (HDC)h; break;
+    case AfxHandleGdi: static_cast<CGdiObject*>(p)->m_hObject = (HGDIOBJ)h; break;
+    case AfxHandleMenu: static_cast<CMenu*>(p)->m_hMenu = (HMENU)h; break;
+    case AfxHandleImageList: static_cast<CImageList*>(p)->m_hImageList = (HIMAGELIST)h; break;
     default: break;
     }
+}
+
+// Forgets the handle of a temporary wrapper so that deleting it leaves the object alone.
+void DetachTemporary(AfxHandleKind kind, CObject* p)
+{
+    SetWrapperHandle(kind, p, NULL);
+    if (kind == AfxHandleWnd)
+        static_cast<CWnd*>(p)->m_pfnSuper = NULL;
 }
 
 // The state is reached through a plain pointer, valid for the whole life of the thread, so
@@ -71,25 +79,46 @@ CObject* AfxLookupPermanent(AfxHandleKind kind, void* h)
     return it != pm.map.end() ? it->second : NULL;
 }
 
-BOOL AfxSetPermanent(AfxHandleKind kind, void* h, CObject* pObject)
+BOOL AfxAttachPermanent(AfxHandleKind kind, CObject* pObject, void* hHeld, void* hNew)
 {
+    if (hNew == NULL || hHeld != NULL)
+        return FALSE;
     PermanentMap& pm = GetPermanentMap(kind);
     CSingleLock guard(&pm.lock, TRUE);
-    auto result = pm.map.insert(std::make_pair(h, pObject));
-    if (!result.second)
-        result.first->second = pObject;
+    auto result = pm.map.insert(std::make_pair(hNew, pObject));
+    if (!result.second && result.first->second != pObject)
+        return FALSE;
+    SetWrapperHandle(kind, pObject, hNew);
     return TRUE;
 }
 
-void AfxRemovePermanent(AfxHandleKind kind, void* h, CObject* pObject)
+void* AfxDetachPermanent(AfxHandleKind kind, CObject* pObject, void* hHeld)
 {
-    if (h == NULL)
-        return;
+    SetWrapperHandle(kind, pObject, NULL);
+    if (hHeld == NULL)
+        return NULL;
     PermanentMap& pm = GetPermanentMap(kind);
     CSingleLock guard(&pm.lock, TRUE);
-    auto it = pm.map.find(h);
+    auto it = pm.map.find(hHeld);
     if (it != pm.map.end() && it->second == pObject)
         pm.map.erase(it);
+    return hHeld;
+}
+
+CObject* AfxWrapHandle(AfxHandleKind kind, void* h, CObject* (*pfnNew)())
+{
+    if (h == NULL)
+        return NULL;
+    CObject* p = AfxLookupPermanent(kind, h);
+    if (p == NULL)
+        p = AfxLookupTemporary(kind, h);
+    if (p == NULL)
+    {
+        p = pfnNew();
+        SetWrapperHandle(kind, p, h);
+        AfxSetTemporary(kind, h, p);
+    }
+    return p;
 }
 
 int AfxPermanentCount(AfxHandleKind kind)
@@ -645,18 +674,7 @@ HWND CWnd::GetSafeHwnd() const
 
 CWnd* PASCAL CWnd::FromHandle(HWND hWnd)
 {
-    if (hWnd == NULL)
-        return NULL;
-    CWnd* pWnd = (CWnd*)AfxLookupPermanent(AfxHandleWnd, hWnd);
-    if (pWnd != NULL)
-        return pWnd;
-    pWnd = (CWnd*)AfxLookupTemporary(AfxHandleWnd, hWnd);
-    if (pWnd != NULL)
-        return pWnd;
-    pWnd = new CWnd;
-    pWnd->m_hWnd = hWnd;
-    AfxSetTemporary(AfxHandleWnd, hWnd, pWnd);
-    return pWnd;
+    return AfxFromHandle<CWnd>(AfxHandleWnd, hWnd);
 }
 
 CWnd* PASCAL CWnd::FromHandlePermanent(HWND hWnd)
@@ -671,23 +689,12 @@ void PASCAL CWnd::DeleteTempMap()
 
 BOOL CWnd::Attach(HWND hWndNew)
 {
-    if (hWndNew == NULL || m_hWnd != NULL)
-        return FALSE;
-    CObject* pOther = AfxLookupPermanent(AfxHandleWnd, hWndNew);
-    if (pOther != NULL && pOther != this)
-        return FALSE;
-    m_hWnd = hWndNew;
-    AfxSetPermanent(AfxHandleWnd, hWndNew, this);
-    return TRUE;
+    return AfxAttachPermanent(AfxHandleWnd, this, m_hWnd, hWndNew);
 }
 
 HWND CWnd::Detach()
 {
-    HWND hWnd = m_hWnd;
-    if (hWnd != NULL)
-        AfxRemovePermanent(AfxHandleWnd, hWnd, this);
-    m_hWnd = NULL;
-    return hWnd;
+    return (HWND)AfxDetachPermanent(AfxHandleWnd, this, m_hWnd);
 }
 
 BOOL CWnd::SubclassWindow(HWND hWnd)

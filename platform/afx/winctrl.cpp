@@ -263,18 +263,7 @@ HIMAGELIST CImageList::GetSafeHandle() const
 
 CImageList* PASCAL CImageList::FromHandle(HIMAGELIST hImageList)
 {
-    if (hImageList == NULL)
-        return NULL;
-    CImageList* p = (CImageList*)AfxLookupPermanent(AfxHandleImageList, hImageList);
-    if (p == NULL)
-        p = (CImageList*)AfxLookupTemporary(AfxHandleImageList, hImageList);
-    if (p == NULL)
-    {
-        p = new CImageList;
-        p->m_hImageList = hImageList;
-        AfxSetTemporary(AfxHandleImageList, hImageList, p);
-    }
-    return p;
+    return AfxFromHandle<CImageList>(AfxHandleImageList, hImageList);
 }
 
 CImageList* PASCAL CImageList::FromHandlePermanent(HIMAGELIST hImageList)
@@ -289,20 +278,12 @@ void PASCAL CImageList::DeleteTempMap()
 
 BOOL CImageList::Attach(HIMAGELIST hImageList)
 {
-    if (hImageList == NULL || m_hImageList != NULL)
-        return FALSE;
-    m_hImageList = hImageList;
-    AfxSetPermanent(AfxHandleImageList, hImageList, this);
-    return TRUE;
+    return AfxAttachPermanent(AfxHandleImageList, this, m_hImageList, hImageList);
 }
 
 HIMAGELIST CImageList::Detach()
 {
-    HIMAGELIST h = m_hImageList;
-    if (h != NULL)
-        AfxRemovePermanent(AfxHandleImageList, h, this);
-    m_hImageList = NULL;
-    return h;
+    return (HIMAGELIST)AfxDetachPermanent(AfxHandleImageList, this, m_hImageList);
 }
 
 BOOL CImageList::Create(int cx, int cy, UINT nFlags, int nInitial, int nGrow)

@@ -4,29 +4,6 @@
 
 #include <stdlib.h>
 
-namespace
-{
-
-template<class T>
-T* GdiFromHandle(HGDIOBJ hObject)
-{
-    if (hObject == NULL)
-        return NULL;
-    CObject* p = AfxLookupPermanent(AfxHandleGdi, hObject);
-    if (p == NULL)
-        p = AfxLookupTemporary(AfxHandleGdi, hObject);
-    if (p == NULL)
-    {
-        T* pNew = new T;
-        pNew->m_hObject = hObject;
-        AfxSetTemporary(AfxHandleGdi, hObject, pNew);
-        p = pNew;
-    }
-    return static_cast<T*>(static_cast<CGdiObject*>(p));
-}
-
-} // namespace
-
 // ---------------------------------------------------------------------------------------
 // GDI objects
 
@@ -50,7 +27,7 @@ HGDIOBJ CGdiObject::GetSafeHandle() const
 
 CGdiObject* PASCAL CGdiObject::FromHandle(HGDIOBJ hObject)
 {
-    return GdiFromHandle<CGdiObject>(hObject);
+    return AfxFromHandle<CGdiObject>(AfxHandleGdi, hObject);
 }
 
 void PASCAL CGdiObject::DeleteTempMap()
@@ -60,22 +37,12 @@ void PASCAL CGdiObject::DeleteTempMap()
 
 BOOL CGdiObject::Attach(HGDIOBJ hObject)
 {
-    if (hObject == NULL)
-        return FALSE;
-    if (m_hObject != NULL)
-        DeleteObject();
-    m_hObject = hObject;
-    AfxSetPermanent(AfxHandleGdi, hObject, this);
-    return TRUE;
+    return AfxAttachPermanent(AfxHandleGdi, this, m_hObject, hObject);
 }
 
 HGDIOBJ CGdiObject::Detach()
 {
-    HGDIOBJ hObject = m_hObject;
-    if (hObject != NULL)
-        AfxRemovePermanent(AfxHandleGdi, hObject, this);
-    m_hObject = NULL;
-    return hObject;
+    return (HGDIOBJ)AfxDetachPermanent(AfxHandleGdi, this, m_hObject);
 }
 
 BOOL CGdiObject::DeleteObject()
@@ -85,11 +52,11 @@ BOOL CGdiObject::DeleteObject()
     return ::DeleteObject(Detach());
 }
 
-CPen* PASCAL CPen::FromHandle(HPEN hPen) { return GdiFromHandle<CPen>(hPen); }
-CBrush* PASCAL CBrush::FromHandle(HBRUSH hBrush) { return GdiFromHandle<CBrush>(hBrush); }
-CFont* PASCAL CFont::FromHandle(HFONT hFont) { return GdiFromHandle<CFont>(hFont); }
-CBitmap* PASCAL CBitmap::FromHandle(HBITMAP hBitmap) { return GdiFromHandle<CBitmap>(hBitmap); }
-CRgn* PASCAL CRgn::FromHandle(HRGN hRgn) { return GdiFromHandle<CRgn>(hRgn); }
+CPen* PASCAL CPen::FromHandle(HPEN hPen) { return AfxFromHandle<CPen>(AfxHandleGdi, hPen); }
+CBrush* PASCAL CBrush::FromHandle(HBRUSH hBrush) { return AfxFromHandle<CBrush>(AfxHandleGdi, hBrush); }
+CFont* PASCAL CFont::FromHandle(HFONT hFont) { return AfxFromHandle<CFont>(AfxHandleGdi, hFont); }
+CBitmap* PASCAL CBitmap::FromHandle(HBITMAP hBitmap) { return AfxFromHandle<CBitmap>(AfxHandleGdi, hBitmap); }
+CRgn* PASCAL CRgn::FromHandle(HRGN hRgn) { return AfxFromHandle<CRgn>(AfxHandleGdi, hRgn); }
 
 CPen::CPen(int nPenStyle, int nWidth, COLORREF crColor)
 {
@@ -211,18 +178,7 @@ CWnd* CDC::GetWindow() const
 
 CDC* PASCAL CDC::FromHandle(HDC hDC)
 {
-    if (hDC == NULL)
-        return NULL;
-    CDC* pDC = (CDC*)AfxLookupPermanent(AfxHandleDC, hDC);
-    if (pDC == NULL)
-        pDC = (CDC*)AfxLookupTemporary(AfxHandleDC, hDC);
-    if (pDC == NULL)
-    {
-        pDC = new CDC;
-        pDC->m_hDC = pDC->m_hAttribDC = hDC;
-        AfxSetTemporary(AfxHandleDC, hDC, pDC);
-    }
-    return pDC;
+    return AfxFromHandle<CDC>(AfxHandleDC, hDC);
 }
 
 void PASCAL CDC::DeleteTempMap()
@@ -232,20 +188,12 @@ void PASCAL CDC::DeleteTempMap()
 
 BOOL CDC::Attach(HDC hDC)
 {
-    if (hDC == NULL || m_hDC != NULL)
-        return FALSE;
-    m_hDC = m_hAttribDC = hDC;
-    AfxSetPermanent(AfxHandleDC, hDC, this);
-    return TRUE;
+    return AfxAttachPermanent(AfxHandleDC, this, m_hDC, hDC);
 }
 
 HDC CDC::Detach()
 {
-    HDC hDC = m_hDC;
-    if (hDC != NULL)
-        AfxRemovePermanent(AfxHandleDC, hDC, this);
-    m_hDC = m_hAttribDC = NULL;
-    return hDC;
+    return (HDC)AfxDetachPermanent(AfxHandleDC, this, m_hDC);
 }
 
 BOOL CDC::CreateDC(LPCTSTR lpszDriverName, LPCTSTR lpszDeviceName, LPCTSTR lpszOutput, const void* lpInitData)

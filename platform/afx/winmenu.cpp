@@ -17,18 +17,7 @@ HMENU CMenu::GetSafeHmenu() const
 
 CMenu* PASCAL CMenu::FromHandle(HMENU hMenu)
 {
-    if (hMenu == NULL)
-        return NULL;
-    CMenu* pMenu = (CMenu*)AfxLookupPermanent(AfxHandleMenu, hMenu);
-    if (pMenu == NULL)
-        pMenu = (CMenu*)AfxLookupTemporary(AfxHandleMenu, hMenu);
-    if (pMenu == NULL)
-    {
-        pMenu = new CMenu;
-        pMenu->m_hMenu = hMenu;
-        AfxSetTemporary(AfxHandleMenu, hMenu, pMenu);
-    }
-    return pMenu;
+    return AfxFromHandle<CMenu>(AfxHandleMenu, hMenu);
 }
 
 CMenu* PASCAL CMenu::FromHandlePermanent(HMENU hMenu)
@@ -43,20 +32,12 @@ void PASCAL CMenu::DeleteTempMap()
 
 BOOL CMenu::Attach(HMENU hMenu)
 {
-    if (hMenu == NULL || m_hMenu != NULL)
-        return FALSE;
-    m_hMenu = hMenu;
-    AfxSetPermanent(AfxHandleMenu, hMenu, this);
-    return TRUE;
+    return AfxAttachPermanent(AfxHandleMenu, this, m_hMenu, hMenu);
 }
 
 HMENU CMenu::Detach()
 {
-    HMENU hMenu = m_hMenu;
-    if (hMenu != NULL)
-        AfxRemovePermanent(AfxHandleMenu, hMenu, this);
-    m_hMenu = NULL;
-    return hMenu;
+    return (HMENU)AfxDetachPermanent(AfxHandleMenu, this, m_hMenu);
 }
 
 BOOL CMenu::LoadMenu(LPCTSTR lpszResourceName)

@@ -252,6 +252,67 @@ TEST(Controls, WrappersDriveTheRealControls)
     EXPECT_STREQ(L"new label", text);
 }
 
+// Every kind of wrapper follows one rule: a handle has one owner, and a refused handle is
+// left as it was.
+template<class TWrapper, class THandle>
+void ExpectOneOwnerPerHandle(const char* pszKind, THandle h1, THandle h2, const std::function<bool(THandle)>& alive)
+{
+    SCOPED_TRACE(pszKind);
+    ASSERT_TRUE(h1 != NULL && h2 != NULL);
+    int before = AfxGetPermanentObjectCount();
+    {
+        TWrapper a, b;
+        EXPECT_FALSE(a.Attach(NULL));
+        ASSERT_TRUE(a.Attach(h1));
+        EXPECT_EQ(before + 1, AfxGetPermanentObjectCount());
+        EXPECT_FALSE(a.Attach(h1)) << "attached twice";
+        EXPECT_FALSE(a.Attach(h2)) << "a wrapper that holds a handle takes no second one";
+        EXPECT_FALSE(b.Attach(h1)) << "a held handle takes no second wrapper";
+        EXPECT_TRUE(alive(h1));
+        EXPECT_TRUE(alive(h2));
+        EXPECT_TRUE(a.Detach() == h1);
+        EXPECT_TRUE(a.Detach() == NULL);
+        EXPECT_TRUE(b.Attach(h1)) << "a handle let go of can be taken again";
+        EXPECT_TRUE(b.Detach() == h1);
+    }
+    EXPECT_EQ(before, AfxGetPermanentObjectCount());
+    EXPECT_TRUE(alive(h1));
+}
+
+TEST(HandleMap, AttachTakesOnlyAHandleThatNoOtherWrapperHolds)
+{
+    HWND w1 = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, NULL, NULL, NULL, NULL);
+    HWND w2 = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 10, 10, NULL, NULL, NULL, NULL);
+    ExpectOneOwnerPerHandle<CWnd, HWND>("window", w1, w2, [](HWND h) { return ::IsWindow(h) != FALSE; });
+    ::DestroyWindow(w1);
+    ::DestroyWindow(w2);
+
+    HDC d1 = ::CreateCompatibleDC(NULL);
+    HDC d2 = ::CreateCompatibleDC(NULL);
+    ExpectOneOwnerPerHandle<CDC, HDC>("device context", d1, d2, [](HDC h) { return ::GetObjectType(h) == OBJ_MEMDC; });
+    ::DeleteDC(d1);
+    ::DeleteDC(d2);
+
+    HGDIOBJ g1 = ::CreateSolidBrush(RGB(1, 2, 3));
+    HGDIOBJ g2 = ::CreateSolidBrush(RGB(4, 5, 6));
+    ExpectOneOwnerPerHandle<CBrush, HGDIOBJ>("GDI object", g1, g2, [](HGDIOBJ h) { return ::GetObjectType(h) == OBJ_BRUSH; });
+    ::DeleteObject(g1);
+    ::DeleteObject(g2);
+
+    HMENU m1 = ::CreatePopupMenu();
+    HMENU m2 = ::CreatePopupMenu();
+    ExpectOneOwnerPerHandle<CMenu, HMENU>("menu", m1, m2, [](HMENU h) { return ::IsMenu(h) != FALSE; });
+    ::DestroyMenu(m1);
+    ::DestroyMenu(m2);
+
+    HIMAGELIST i1 = ImageList_Create(16, 16, ILC_COLOR32, 1, 1);
+    HIMAGELIST i2 = ImageList_Create(16, 16, ILC_COLOR32, 1, 1);
+    ExpectOneOwnerPerHandle<CImageList, HIMAGELIST>("image list", i1, i2,
+                                                    [](HIMAGELIST h) { return ImageList_GetImageCount(h) == 0; });
+    ImageList_Destroy(i1);
+    ImageList_Destroy(i2);
+}
+
 TEST(HandleMap, DestroyingTheMainWindowEndsTheMessageLoop)
 {
     CWnd frame;

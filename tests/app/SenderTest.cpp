@@ -37,14 +37,14 @@ class CStandInConnection : public CQueueConnection
 {
 public:
     CStandInConnection(CSteppedClock& clock, COutgoingQueue& queue)
-        : clock(clock), queue(queue), online([](__int64) { return true; }), service(NULL), sendResult(TRUE) {}
+        : clock(clock), queue(queue), online([](__int64) { return true; }), service(NULL), sendResult(EntrySent) {}
 
     virtual BOOL IsOnline()
     {
         counts.push_back(std::make_pair(clock.now, queue.GetCount()));
         return online(clock.now);
     }
-    virtual BOOL SendEntry(COutgoingMessage* entry)
+    virtual EntrySendResult SendEntry(COutgoingMessage* entry)
     {
         sends.push_back(std::make_pair(clock.now - kStart, Str(entry->GetGuid())));
         CXMLElement* element = entry->ToXml();
@@ -66,7 +66,7 @@ public:
     std::function<bool(__int64)> online;
     CQueueService* service;
     CString answer;
-    BOOL sendResult;
+    EntrySendResult sendResult;
     std::vector<std::pair<__int64, std::wstring>> sends;   // seconds after the start, guid
     std::vector<std::wstring> texts;
     std::vector<std::pair<__int64, int>> counts;           // queue size at each cycle's start
@@ -94,7 +94,7 @@ TEST(QueueSender, OneEntryPerCycleAndResentEveryMinute)
         ASSERT_TRUE(AddEntry(queue, b, _T("<ia/>")));
         CSteppedClock clock(kStart, kStart + 130);
         CStandInConnection connection(clock, queue);
-        connection.sendResult = sendResult;
+        connection.sendResult = sendResult ? CQueueConnection::EntrySent : CQueueConnection::EntryNotSent;
         CQueueSenderThread sender(&connection, &queue, &clock);
         RunSender(sender);
 
@@ -111,45 +111,81 @@ TEST(QueueSender, OneEntryPerCycleAndResentEveryMinute)
     }
 }
 
+// A failure is the server's "PERMANENT_ERROR" or a document that can never be sent (its
+// own content): either way the entry backs off and is given up, and nothing is resent for ever.
 TEST(QueueSender, BacksOffAfterFailuresAndGivesUpAfterTheTwentieth)
+{
+    for (bool refused : { false, true })
+    {
+        SCOPED_TRACE(refused ? "refused by the connection" : "answered PERMANENT_ERROR");
+        TempDir dir;
+        std::wstring folder = dir / L"msg";
+        COutgoingQueue queue(folder.c_str());
+        CString guid = NewGuid();
+        ASSERT_TRUE(AddEntry(queue, guid, _T("<ph/>")));
+        CRecordingHistory history;
+        CQueueService service(&queue, &history);
+        CSteppedClock clock(kStart, kStart + 14000);
+        CStandInConnection connection(clock, queue);
+        if (refused)
+        {
+            connection.sendResult = CQueueConnection::EntryRefused;
+        }
+        else
+        {
+            connection.service = &service;
+            connection.answer = _T("PERMANENT_ERROR");
+        }
+        CQueueSenderThread sender(&connection, &queue, &clock);
+        sender.SetService(&service);
+        RunSender(sender);
+
+        // After n failures the next attempt waits (n + 1) minutes.
+        std::vector<std::pair<__int64, std::wstring>> expected;
+        __int64 at = 0;
+        for (int failures = 0; failures < 20; failures++)
+        {
+            expected.push_back(std::make_pair(at, Str(guid)));
+            at += (failures + 2) * 60;
+        }
+        EXPECT_EQ(expected, connection.sends);
+        ASSERT_EQ(20u, connection.texts.size());
+        EXPECT_NE(std::wstring::npos, connection.texts[19].find(L"failed_attempts=\"19\""));
+        EXPECT_EQ((std::vector<std::wstring>{ L"failed " + Str(guid), L"save" }), history.calls);
+
+        // Dropped unsent when next due: 21 minutes after the last attempt, file and all.
+        __int64 removedAt = -1;
+        for (size_t i = 1; i < connection.counts.size() && removedAt < 0; i++)
+        {
+            if (connection.counts[i].second == 0)
+                removedAt = connection.counts[i - 1].first - kStart;
+        }
+        EXPECT_EQ(expected.back().first + 21 * 60, removedAt);
+        EXPECT_EQ(0, queue.GetCount());
+        EXPECT_TRUE(ListFiles(folder).empty());
+    }
+}
+
+// Without the controller's service a refused entry is still counted, in the queue and its file.
+TEST(QueueSender, RefusedEntryIsCountedInItsFile)
 {
     TempDir dir;
     std::wstring folder = dir / L"msg";
     COutgoingQueue queue(folder.c_str());
     CString guid = NewGuid();
     ASSERT_TRUE(AddEntry(queue, guid, _T("<ph/>")));
-    CRecordingHistory history;
-    CQueueService service(&queue, &history);
-    CSteppedClock clock(kStart, kStart + 14000);
+    CSteppedClock clock(kStart, kStart + 10);
     CStandInConnection connection(clock, queue);
-    connection.service = &service;
-    connection.answer = _T("PERMANENT_ERROR");
+    connection.sendResult = CQueueConnection::EntryRefused;
     CQueueSenderThread sender(&connection, &queue, &clock);
     RunSender(sender);
 
-    // After n failures the next attempt waits (n + 1) minutes.
-    std::vector<std::pair<__int64, std::wstring>> expected;
-    __int64 at = 0;
-    for (int failures = 0; failures < 20; failures++)
-    {
-        expected.push_back(std::make_pair(at, Str(guid)));
-        at += (failures + 2) * 60;
-    }
-    EXPECT_EQ(expected, connection.sends);
-    ASSERT_EQ(20u, connection.texts.size());
-    EXPECT_NE(std::wstring::npos, connection.texts[19].find(L"failed_attempts=\"19\""));
-    EXPECT_EQ((std::vector<std::wstring>{ L"failed " + Str(guid), L"save" }), history.calls);
-
-    // Dropped unsent when next due: 21 minutes after the last attempt, file and all.
-    __int64 removedAt = -1;
-    for (size_t i = 1; i < connection.counts.size() && removedAt < 0; i++)
-    {
-        if (connection.counts[i].second == 0)
-            removedAt = connection.counts[i - 1].first - kStart;
-    }
-    EXPECT_EQ(expected.back().first + 21 * 60, removedAt);
-    EXPECT_EQ(0, queue.GetCount());
-    EXPECT_TRUE(ListFiles(folder).empty());
+    EXPECT_EQ(1u, connection.sends.size());
+    COutgoingQueue reloaded(folder.c_str());
+    COutgoingMessage* entry = reloaded.GetEntry(guid);
+    ASSERT_NE(nullptr, entry);
+    EXPECT_EQ(1, entry->GetFailedAttempts());
+    entry->Release();
 }
 
 TEST(QueueSender, OfflineSendsAndDropsNothing)

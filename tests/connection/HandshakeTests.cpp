@@ -227,6 +227,32 @@ TEST_F(Handshake, LinesAcrossSegmentsAndStreamBehindTheAnswer)
     }
 }
 
+// A server that never ends its lines still logs the client on: a short quiet after a partial
+// line ends it.
+TEST_F(Handshake, LinesWithoutLineFeedEndAfterAQuietTime)
+{
+    for (const char* lineEnd : { "", "\\r" })
+    {
+        SCOPED_TRACE(lineEnd);
+        m_callback.Clear();
+        m_server.reset(new CTestServer);
+        m_params.SetPort(m_server->Port());
+        ASSERT_TRUE(m_server->Do(std::string("line-end ") + lineEnd));
+        ASSERT_TRUE(m_server->Do("credentials driver secret"));
+        m_connection.reset(new CXMLConnection(&m_callback, TRUE));
+        m_connection->SetLineQuietTime(200);
+        ASSERT_TRUE(m_connection->Connect(&m_params));
+        ASSERT_TRUE(m_callback.WaitFor("loggedon")) << m_callback.Dump();
+        std::string verified;
+        m_server->LogOnBlock(0, &verified);
+        EXPECT_EQ("sha1", verified);   // the challenge was taken whole
+        ASSERT_TRUE(m_server->Do("send <ph id=\"1\"/>"));
+        ASSERT_TRUE(m_callback.WaitFor("complete")) << m_callback.Dump();
+        EXPECT_EQ((std::vector<std::string>{ "loggedon", "start ph id=1", "end ph", "complete" }), m_callback.Events());
+        m_connection.reset();
+    }
+}
+
 TEST_F(Handshake, NetworkBroughtUpWhenTheDeviceHasNone)
 {
     CRegistryValueGuard status(HKEY_CURRENT_USER, DeviceKey(), L"ConnMgrStatus");

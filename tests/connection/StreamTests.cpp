@@ -76,10 +76,60 @@ TEST_F(Stream, SendPutsTheTextAndOneSpaceOnTheWire)
 {
     ASSERT_TRUE(m_connection->Send(L"x"));
     ASSERT_TRUE(m_connection->Send(L"<reg id=\"\x00e6\"/>"));
-    EXPECT_FALSE(m_connection->Send(L"<reg id=\"\x4e2d\"/>"));
     ASSERT_TRUE(m_server->Do("wait-received 5000 \"/> "));
     EXPECT_EQ("<stream> x <reg id=\"\xe6\"/> ", m_server->Received());
-    EXPECT_EQ(1u, m_callback.Matching("message 0 e Error in Telvo3:\nCXMLConnection::Send() encountered").size());
+}
+
+// What the code page (1252 here) cannot carry goes out as a character reference wherever XML
+// allows one; where it allows none the text is refused whole, and says so.
+TEST_F(Stream, CharactersOutsideTheCodePage)
+{
+    const struct { const wchar_t* text; const char* wire; } cases[] = {
+        { L"<reg id=\"\x4e2d\"/>", "<reg id=\"&#x4E2D;\"/>" },
+        { L"<n a='\x0142\x00f8'>Ma\x0142ysz \x00f8</n>", "<n a='&#x142;\xf8'>Ma&#x142;ysz \xf8</n>" },
+        { L"<e v=\"\xD83D\xDE00\"/>", "<e v=\"&#x1F600;\"/>" },
+        { L"<c><![CDATA[a\x0142" L"b]]>\x0142</c>", "<c><![CDATA[a]]>&#x142;<![CDATA[b]]>&#x142;</c>" },
+        { L"<\x0142/>", nullptr },               // in a name
+        { L"<e \x0142=\"1\"/>", nullptr },
+        { L"<e v=\"\xD800\"/>", nullptr },     // not UTF-16
+    };
+    std::string expected = "<stream> ";
+    size_t refused = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(Narrow(c.text));
+        CXMLConnection::SendResult result = m_connection->SendElement(c.text);
+        if (c.wire != nullptr)
+        {
+            EXPECT_EQ(CXMLConnection::SendDone, result);
+            expected += std::string(c.wire) + " ";
+        }
+        else
+        {
+            EXPECT_EQ(CXMLConnection::SendRefused, result);
+            refused++;
+        }
+    }
+    ASSERT_TRUE(m_connection->Send(L"<end/>"));
+    expected += "<end/> ";
+    ASSERT_TRUE(m_server->Do("wait-received 5000 <end/> "));
+    EXPECT_EQ(expected, m_server->Received());
+    EXPECT_EQ(refused,
+              m_callback.Matching("message 0 e Error in Telvo3:\nCXMLConnection::Send() encountered invalid data.").size());
+
+    // The server reads the references back into the document that was queued.
+    const wchar_t document[] = L"<ph n=\"Ma\x0142gorzata \x017B\x00F3\x0142\x0107\"/>";
+    CString reliable = CString(L"<reliable guid=\"g\" content=\"&lt;ph n=&quot;Ma\x0142gorzata \x017B\x00F3\x0142\x0107")
+        + L"&quot;/&gt;\" failed_attempts=\"0\"/>";
+    ASSERT_TRUE(m_connection->Send(reliable));
+    ASSERT_TRUE(m_server->Do("wait-received 5000 failed_attempts=\"0\"/> "));
+    std::string answer = m_server->Command("document?");
+    ASSERT_EQ(0u, answer.find("ok ")) << answer;
+    EXPECT_EQ(Narrow(document), HexDecode(answer.substr(3)));
+
+    // Not refused: a send without an open stream may go later.
+    m_connection->CloseStream();
+    EXPECT_EQ(CXMLConnection::SendFailed, m_connection->SendElement(L"<late/>"));
 }
 
 TEST_F(Stream, CompressedPayloads)
@@ -156,6 +206,7 @@ TEST_F(KeptAliveStream, SilentServerIsLeftAndReconnected)
 
 TEST_F(KeptAliveStream, BusyApplicationHoldsTheConnection)
 {
+    m_connection->SetBusySilenceIntervals(100);
     m_callback.SetBusy(TRUE);
     ASSERT_TRUE(m_server->Do("silent on"));
     std::string before = m_server->Received();
@@ -168,6 +219,16 @@ TEST_F(KeptAliveStream, BusyApplicationHoldsTheConnection)
     ASSERT_TRUE(m_callback.WaitFor("reconnecting")) << m_callback.Dump();
     m_callback.SetBusy(FALSE);
     ASSERT_TRUE(WaitLogOns(2)) << m_callback.Dump();
+}
+
+// An update that never ends does not hold a silent server for ever.
+TEST_F(KeptAliveStream, BusyApplicationLeavesASilentServerInTheEnd)
+{
+    m_callback.SetBusy(TRUE);
+    ASSERT_TRUE(m_server->Do("silent on"));
+    ASSERT_TRUE(m_callback.WaitFor("reconnecting")) << m_callback.Dump();
+    ASSERT_TRUE(WaitLogOns(2)) << m_callback.Dump();
+    EXPECT_EQ(0, m_callback.Count("disconnected"));
 }
 
 TEST_F(KeptAliveStream, ReconnectsAfterEachCloseWithoutLosingElements)

@@ -263,8 +263,11 @@ TEST_F(ScannerTest, OpticonH2ReadsTheCodeOfEachReadEvent)
     pScanner->AddListener(listener.Hwnd(), WM_TEST_SCAN, 0);
 
     int before = CallIndex();
+    // The code reaches the window before the read thread clears the buffer.
+    int cleared = CallCount("BCRClearBuffer");
     InjectBcr("ABC-123");
     ASSERT_TRUE(WaitForScans(listener, 1));
+    ASSERT_TRUE(WaitForCall("BCRClearBuffer", cleared + 1));
     EXPECT_EQ(L"ABC-123", listener.Scans()[0].text);
     EXPECT_EQ(std::vector<std::string>({ "BCRGetLastReadEventStatus", "BCRGetBarcode", "BCRClearBuffer" }),
               CallNames(before));
@@ -274,6 +277,7 @@ TEST_F(ScannerTest, OpticonH2ReadsTheCodeOfEachReadEvent)
     std::string ansi = "Gr\xf6\xdf" "e 5";
     InjectBcr(ansi);
     ASSERT_TRUE(WaitForScans(listener, 2));
+    ASSERT_TRUE(WaitForCall("BCRClearBuffer", cleared + 2));
     EXPECT_EQ(AnsiToWide(ansi), listener.Scans()[1].text);
 
     // A read event of another kind reads nothing and clears nothing.

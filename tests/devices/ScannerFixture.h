@@ -3,6 +3,7 @@
 // and no scanner window, thread or library left behind at the end.
 #include "ScannerTestSupport.h"
 #include "devices/ScannerWindow.h"
+#include "foundation/LibraryLoader.h"
 #include <gtest/gtest.h>
 
 #define WM_TEST_SCAN (WM_USER + 11)
@@ -21,7 +22,7 @@ protected:
     void TearDown() override
     {
         CScannerWindow::DeleteInstance();
-        SetDllDirectoryW(NULL);
+        CLibraryLoader::SetFolder(NULL);
         scantest::SetOemInfo(NULL);
         EXPECT_TRUE(scantest::NoScannerLibraryLoaded());
         EXPECT_EQ(0, scantest::Channel()->openScanners);

@@ -2,6 +2,7 @@
 #include "afxwin.h"
 #include "ceplatform.h"
 #include "devices/ScannerWindow.h"
+#include "foundation/LibraryLoader.h"
 #include "support/TempDir.h"
 #include <tlhelp32.h>
 
@@ -54,7 +55,8 @@ bool UseLibraries(const char* pszScenario)
         folder = ProgramFolder() + L"scan-" + std::wstring(pszScenario, pszScenario + strlen(pszScenario));
     if (GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES)
         return false;
-    return SetDllDirectoryW(folder.c_str()) != FALSE;
+    CLibraryLoader::SetFolder(folder.c_str());
+    return true;
 }
 
 bool NoScannerLibraryLoaded()

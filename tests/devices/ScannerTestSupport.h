@@ -4,9 +4,9 @@
 // with the framework's pre-translation, and counts of threads and heap bytes.
 //
 // The test libraries lie in folders scan-<scenario> beside the test program (built by
-// tests/vendor/scanners); a test picks a scenario with UseLibraries, which points
-// SetDllDirectory there. The program's own folder holds none of them, so a library that
-// the scenario lacks is really missing.
+// tests/vendor/scanners); a test picks a scenario with UseLibraries, which points the
+// library loader's folder there. The program's own folder holds none of them, so a library
+// that the scenario lacks is really missing.
 #include "devices/ScannerApi.h"
 #include "vendor/scanners/ScanTestChannel.h"
 #include <functional>

@@ -127,6 +127,32 @@ TEST_F(ScannerTest, StartAndStopOnlyChangeWhatTheyMust)
     EXPECT_EQ(2, CallCount("SCAN_Open"));
 }
 
+TEST_F(ScannerTest, TheRunningScannerIsTheDialogsScanSource)
+{
+    EXPECT_EQ(NULL, CScanSource::GetActive());
+    ASSERT_TRUE(UseLibraries("none"));
+    EXPECT_FALSE(CScannerWindow::GetInstance()->Start());
+    EXPECT_EQ(NULL, CScanSource::GetActive()) << "no scanner, no source";
+
+    CScannerWindow* pScanner = StartScanner("symbol");
+    ASSERT_EQ(static_cast<CScanSource*>(pScanner), CScanSource::GetActive());
+    ListenerWindow dialog(WM_TEST_DIALOG_SCAN);
+    CScanSource::GetActive()->AddListener(dialog.Hwnd(), WM_TEST_DIALOG_SCAN, 0);
+    EXPECT_EQ(1, pScanner->GetListenerCount());
+    InjectScn(L"THROUGH");
+    ASSERT_TRUE(WaitForScans(dialog, 1));
+    EXPECT_EQ(L"THROUGH", dialog.Scans()[0].text);
+    CScanSource::GetActive()->RemoveListener(dialog.Hwnd());
+    EXPECT_EQ(0, pScanner->GetListenerCount());
+
+    pScanner->Stop();
+    EXPECT_EQ(NULL, CScanSource::GetActive());
+    ASSERT_TRUE(pScanner->Start());
+    EXPECT_EQ(static_cast<CScanSource*>(pScanner), CScanSource::GetActive());
+    CScannerWindow::DeleteInstance();
+    EXPECT_EQ(NULL, CScanSource::GetActive()) << "a deleted scanner window is no source";
+}
+
 TEST_F(ScannerTest, ScansWithoutListenerAreFreed)
 {
     CScannerWindow* pScanner = StartScanner("intermec");

@@ -122,7 +122,7 @@ LRESULT CALLBACK CTestController::WindowProc(HWND hWnd, UINT message, WPARAM wPa
     case WM_CONTROLLER_REFRESH:
         self->m_refreshes++;
         return 0;
-    case WM_CONTROLLER_DATA:
+    case WM_VKO_DATA_CHANGED:
         self->m_dataChanges++;
         return 0;
     case WM_CONTROLLER_MESSAGEBOX:

@@ -201,3 +201,24 @@ TEST_F(LogOnTest, DataThatCannotBeReceivedIsReportedToTheUser)
         EXPECT_NE(L"LOST", Wide(((CEventCode*)store.GetEventCodes()[i])->GetId()));
     EXPECT_TRUE(m_manager->IsOnline());
 }
+
+// A server that goes silent before it ends the update is left after a few keep-alive
+// intervals; the wait cursor goes while the reconnect runs, and the new connection asks again.
+TEST_F(LogOnTest, AnUpdateThatNeverEndsIsLeft)
+{
+    ASSERT_TRUE(m_server->Do("data off"));
+    GetPropertyStore()->SetInt(_T("ConnValidation"), 1);
+    ResultHolder result(LogOnAs(_T("driver"), _T("secret")));
+    ASSERT_TRUE(result.p != nullptr && result->IsOk());
+    ASSERT_TRUE(PumpUntil([this] { return m_manager->IsUpdatePending() && m_controller->IsWaitCursorShown(); }));
+
+    ASSERT_TRUE(m_server->Do("silent on"));
+    ASSERT_TRUE(m_server->Do("refuse on"));
+    EXPECT_TRUE(PumpUntil([this] { return m_manager->IsConnected() && !m_controller->IsWaitCursorShown(); }, 30000));
+    EXPECT_FALSE(m_manager->IsUpdatePending());
+
+    ASSERT_TRUE(m_server->Do("refuse off"));
+    EXPECT_TRUE(PumpUntil([this] {
+        return m_server->LogOns() >= 2 && m_manager->IsUpdatePending() && m_controller->IsWaitCursorShown();
+    }, 30000));
+}

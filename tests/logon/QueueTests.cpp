@@ -1,8 +1,11 @@
 #include "LogOnTestSupport.h"
 #include <time.h>
+#include <atomic>
+#include <thread>
 #include "app/HistoryItem.h"
 #include "app/OutgoingMessage.h"
 #include "app/QueueSenderThread.h"
+#include "messaging/GuidText.h"
 #include "messaging/XMLElement.h"
 
 namespace
@@ -111,4 +114,88 @@ TEST_F(LogOnTest, TheSenderDeliversQueuedRegistrations)
         // One answer, one send: the entry is not due again for minutes.
         EXPECT_EQ(answered + 1, m_server->Requests("reliables"));
     }
+}
+
+// A signer's name with letters that the device's code page lacks reaches the server as it
+// was typed, and nothing is left behind for the sender to retry.
+TEST_F(LogOnTest, RegistrationsWithLettersOutsideTheCodePageAreDelivered)
+{
+    ASSERT_TRUE(m_server->Do("reliable SUCCESS"));
+    ResultHolder result(LogOnAs(_T("driver"), _T("secret")));
+    ASSERT_TRUE(result.p != nullptr && result->IsOk());
+    ASSERT_TRUE(WaitForUpdate());
+
+    CXMLElement ph(_T("ph"));
+    ph.AddAttribute(_T("pg"), _T("header-1"));
+    CXMLElement* sig = ph.AddTextChild(_T("sig"), NULL);
+    sig->AddAttribute(_T("name"), L"Ma\x0142gorzata \x017B\x00F3\x0142\x0107 \x00F8 \xD83D\xDE00");
+    ph.AddTextChild(_T("note"), L"\x0141\x00F3" L"d\x017A <&> \x4E2D");
+    CString guid = m_controller->Service().Enqueue(&ph);
+    ASSERT_FALSE(guid.IsEmpty());
+    CString file = m_controller->Queue().GetFilePath(guid);
+
+    CShortPauseClock clock;
+    CQueueSenderThread sender(m_manager.get(), &m_controller->Queue(), &clock);
+    sender.SetService(&m_controller->Service());
+    ASSERT_TRUE(sender.Start());
+    bool removed = PumpUntil([&] { return FileText(file) == "<missing>"; });
+    sender.Stop();
+    EXPECT_TRUE(removed) << FileText(file);
+
+    std::string answer = m_server->Command("document?");
+    ASSERT_EQ(0u, answer.find("ok ")) << answer;
+    EXPECT_EQ(Narrow(ph.GetXml()), HexDecode(answer.substr(3)));
+    EXPECT_TRUE(m_controller->Boxes().empty());
+}
+
+// The user-interface thread asks for the online state while a large document is on its way.
+TEST_F(LogOnTest, TheOnlineStateIsAnsweredDuringAnUpload)
+{
+    ResultHolder result(LogOnAs(_T("driver"), _T("secret")));
+    ASSERT_TRUE(result.p != nullptr && result->IsOk());
+    ASSERT_TRUE(WaitForUpdate());
+    // The server takes the start of the document and then nothing: far more than any socket
+    // buffers hold stays to be sent.
+    ASSERT_TRUE(m_server->Do("hold 4096"));
+
+    COutgoingMessage* entry = new COutgoingMessage();
+    CString guid;
+    NewGuidText(guid);
+    entry->SetGuid(guid);
+    entry->SetContent(CString(_T("<ph n=\"")) + CString(_T('x'), 16 * 1024 * 1024) + _T("\"/>"));
+    std::atomic<int> sendResult(-1);
+    std::thread upload([&] { sendResult = m_manager->SendEntry(entry); });
+    struct Releaser
+    {
+        CTestServer& server;
+        std::thread& upload;
+        COutgoingMessage* entry;
+        ~Releaser()
+        {
+            server.Do("hold off");
+            upload.join();
+            entry->Release();
+        }
+    } releaser{ *m_server, upload, entry };
+    ASSERT_TRUE(m_server->Do("wait-received 10000 <reliable guid=\"" + Narrow(guid) + "\""));
+
+    // What the answers are is not the point (the network count is the device's), only that
+    // they come while the upload goes on.
+    std::atomic<bool> answered(false);
+    std::atomic<bool> connecting(true);
+    std::thread asker([&] {
+        m_manager->IsOnline();
+        connecting = m_manager->IsConnected() != FALSE;
+        answered = true;
+    });
+    bool inTime = PumpUntil([&] { return answered.load(); });
+    bool stillUploading = sendResult == -1;
+    ASSERT_TRUE(m_server->Do("hold off"));
+    asker.join();
+    EXPECT_TRUE(inTime);
+    EXPECT_TRUE(stillUploading);
+    EXPECT_FALSE(connecting);
+
+    EXPECT_TRUE(PumpUntil([&] { return sendResult != -1; }, 30000));
+    EXPECT_EQ(CQueueConnection::EntrySent, sendResult.load());
 }

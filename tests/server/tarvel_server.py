@@ -52,6 +52,12 @@ Texts take the escapes \\n \\r \\t \\\\ \\xHH.
   answer-delay <ms>         send the answer of later log-ons that much later (0: at once)
   wait-closed <ms>          until the newest client has closed its connection
   requests?                 "ok updates=<n> reliables=<n>": requests answered so far
+  line-end <text>           what ends the challenge and each answer line of later log-ons
+                            (default "\\n"; empty: nothing, as a server that never ends them)
+  hold <n>|off              the newest client's stream is read n bytes further, then not
+                            at all until "hold off"
+  document? [i]             hex of the UTF-8 text of the i-th "reliable" document's
+                            "content" as the server reads it (1-based; default newest)
 """
 import argparse
 import base64
@@ -211,6 +217,7 @@ class Client:
         self.stream = bytearray()
         self.logged_on = False
         self.silent = False
+        self.hold = None
         self.lock = threading.Lock()
 
 
@@ -225,6 +232,8 @@ class Session:
         self.answer_delay = 0
         self.updates = 0
         self.reliables = 0
+        self.documents = []
+        self.line_end = b"\n"
         self.challenge, self.rsa_nonce = challenge, rsa_nonce
         self.after_logon = after_logon
         self.answers = []
@@ -325,8 +334,9 @@ class Session:
 
     def serve_client(self, client):
         challenge = self.challenge_line()
+        line_end = self.line_end
         if not client.silent:
-            self.send(client, challenge + b"\n")
+            self.send(client, challenge + line_end)
         data = b""
         while b"\n\n" not in data and len(data) < 65536:
             chunk = self.recv(client)
@@ -342,7 +352,7 @@ class Session:
             self.answers = []
         if not answers:
             answers = [b"220 OK" if client.verified != "bad" else b"401 Invalid"]
-        reply = b"".join(a + b"\n" for a in answers)
+        reply = b"".join(a + line_end for a in answers)
         logged_on = answers[-1].startswith(b"220")
         if logged_on:
             reply += self.after_logon
@@ -363,10 +373,21 @@ class Session:
             self.cond.notify_all()
         self.take(client, rest)
         while True:
-            chunk = self.recv(client)
+            chunk = self.recv_stream(client)
             if not chunk:
                 return
             self.take(client, chunk)
+
+    def recv_stream(self, client):
+        with self.cond:
+            while client.hold is not None and client.hold <= 0 and not self.closed:
+                self.cond.wait()
+            size = 65536 if client.hold is None else client.hold
+        chunk = self.recv(client, min(size, 65536))
+        with self.cond:
+            if client.hold is not None:
+                client.hold -= len(chunk)
+        return chunk
 
     def take(self, client, chunk):
         if not chunk:
@@ -379,7 +400,10 @@ class Session:
         if not client.silent:
             for _ in range(pings):
                 self.send(client, b"<pong/>")
-            self.answer_requests(client)
+            # Without a ">" no request can have ended: a large document is not looked
+            # through again for each of its blocks.
+            if b">" in chunk:
+                self.answer_requests(client)
 
     def answer_requests(self, client):
         with self.cond:
@@ -394,9 +418,13 @@ class Session:
                     with self.cond:
                         self.updates += 1
                         self.cond.notify_all()
-            elif self.reliable is not None:
-                code, kind = self.reliable
+            else:
                 attributes = attributes_of(m.group(2))
+                with self.cond:
+                    self.documents.append(attributes.get("content", ""))
+                if self.reliable is None:
+                    continue
+                code, kind = self.reliable
                 guid = attributes.get("guid", "")
                 kind = kind or document_type(attributes.get("content", ""))
                 self.send(client, b'<reliable_response guid="%s" type="%s" result_code="%s"/>'
@@ -428,9 +456,9 @@ class Session:
                 data += chunk
 
     @staticmethod
-    def recv(client):
+    def recv(client, size=65536):
         try:
-            return client.sock.recv(65536)
+            return client.sock.recv(size)
         except OSError:
             return b""
 
@@ -442,7 +470,9 @@ class Session:
         client.sock.close()
 
     def close(self):
-        self.closed = True
+        with self.cond:
+            self.closed = True
+            self.cond.notify_all()
         # A blocked accept keeps a listener open through close alone.
         for end in (lambda: self.listener.shutdown(socket.SHUT_RDWR), self.listener.close):
             try:
@@ -575,6 +605,24 @@ class Session:
             ms = int(arg or "0")
             ok = self.wait(lambda: bool(self.clients) and self.clients[-1].closed, ms)
             return "ok" if ok else "err timeout"
+        if name == "line-end":
+            self.line_end = unescape(arg)
+            return "ok"
+        if name == "hold":
+            client = self.newest()
+            if client is None:
+                return "err no client"
+            with self.cond:
+                client.hold = None if arg == "off" else max(0, int(arg))
+                self.cond.notify_all()
+            return "ok"
+        if name == "document?":
+            with self.cond:
+                documents = list(self.documents)
+            i = int(arg) if arg else len(documents)
+            if not 1 <= i <= len(documents):
+                return "err no document"
+            return "ok " + documents[i - 1].encode("utf-8").hex()
         if name == "requests?":
             with self.cond:
                 return "ok updates=%d reliables=%d" % (self.updates, self.reliables)

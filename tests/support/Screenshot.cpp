@@ -78,14 +78,10 @@ BOOL WritePng(const BYTE* bits, UINT width, UINT height, UINT stride, LPCWSTR pa
 
 } // namespace
 
-BOOL SaveScreenRectPng(const RECT& rc, LPCWSTR path)
+// The rectangle rc of the device context source (in its coordinates) as a PNG file.
+static BOOL SaveDCRectPng(HDC source, const RECT& rc, LPCWSTR path)
 {
     int width = rc.right - rc.left, height = rc.bottom - rc.top;
-    if (path == NULL || width <= 0 || height <= 0)
-        return FALSE;
-    HDC screen = GetDC(NULL);
-    if (screen == NULL)
-        return FALSE;
     BITMAPINFO bmi = {};
     bmi.bmiHeader.biSize = sizeof(bmi.bmiHeader);
     bmi.bmiHeader.biWidth = width;
@@ -94,13 +90,13 @@ BOOL SaveScreenRectPng(const RECT& rc, LPCWSTR path)
     bmi.bmiHeader.biBitCount = 24;
     bmi.bmiHeader.biCompression = BI_RGB;
     void* bits = NULL;
-    HBITMAP dib = CreateDIBSection(screen, &bmi, DIB_RGB_COLORS, &bits, NULL, 0);
-    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP dib = CreateDIBSection(source, &bmi, DIB_RGB_COLORS, &bits, NULL, 0);
+    HDC mem = CreateCompatibleDC(source);
     BOOL ok = FALSE;
     if (dib != NULL && mem != NULL)
     {
         HGDIOBJ old = SelectObject(mem, dib);
-        ok = BitBlt(mem, 0, 0, width, height, screen, rc.left, rc.top, SRCCOPY);
+        ok = BitBlt(mem, 0, 0, width, height, source, rc.left, rc.top, SRCCOPY);
         GdiFlush();
         SelectObject(mem, old);
         if (ok)
@@ -110,7 +106,31 @@ BOOL SaveScreenRectPng(const RECT& rc, LPCWSTR path)
         DeleteDC(mem);
     if (dib != NULL)
         DeleteObject(dib);
+    return ok;
+}
+
+BOOL SaveScreenRectPng(const RECT& rc, LPCWSTR path)
+{
+    if (path == NULL || rc.right <= rc.left || rc.bottom <= rc.top)
+        return FALSE;
+    HDC screen = GetDC(NULL);
+    if (screen == NULL)
+        return FALSE;
+    BOOL ok = SaveDCRectPng(screen, rc, path);
     ReleaseDC(NULL, screen);
+    return ok;
+}
+
+BOOL SaveWindowClientPng(HWND hwnd, LPCWSTR path)
+{
+    RECT rc;
+    if (hwnd == NULL || path == NULL || !GetClientRect(hwnd, &rc) || rc.right <= 0 || rc.bottom <= 0)
+        return FALSE;
+    HDC hdc = GetDCEx(hwnd, NULL, DCX_CACHE);
+    if (hdc == NULL)
+        return FALSE;
+    BOOL ok = SaveDCRectPng(hdc, rc, path);
+    ReleaseDC(hwnd, hdc);
     return ok;
 }
 

@@ -14,6 +14,11 @@ BOOL SaveWindowPng(HWND hwnd, LPCWSTR path);
 // A rectangle of the screen, in screen coordinates.
 BOOL SaveScreenRectPng(const RECT& rc, LPCWSTR path);
 
+// The client area of the window as the window itself holds it, child windows included, read
+// through its own device context: other programs' windows that cover it on the screen do not
+// show, so tests that run at the same time may take these.
+BOOL SaveWindowClientPng(HWND hwnd, LPCWSTR path);
+
 // A path for a test's output file: in the folder that TARVEL_TEST_OUTPUT names (created when
 // missing), else in the temporary folder.
 std::wstring GetTestOutputPath(LPCWSTR fileName);

@@ -3,7 +3,7 @@
 // the phrase list, the length limit, the read-only view, and the placeholder and colours of
 // the edit field.
 #include "DialogTestSupport.h"
-#include "devices/ScannerWindow.h"
+#include "foundation/ScanSource.h"
 #include "ui/StyleManager.h"
 #include "ui/TextEntryDlg.h"
 #include "sipapi.h"

@@ -1,0 +1,97 @@
+#include "app/RecordLists.h"
+#include "app/DataStore.h"
+#include "app/HistoryItem.h"
+#include "app/PackageHeader.h"
+#include "app/UserData.h"
+
+CHistoryList::CHistoryList(CDataStore* pStore)
+    : m_pStore(pStore)
+{
+    SetCompare(&CHistoryItem::CompareNewestFirst);
+}
+
+void CHistoryList::Reload()
+{
+    RemoveAll();
+    if (m_pStore == NULL)
+        return;
+    // The copy carries one reference per entry: they become the list's.
+    m_pStore->CopyHistory(m_items);
+    Sort();
+}
+
+CString CHistoryList::GetKey(CVKOObject* pItem)
+{
+    if (pItem == NULL || !pItem->IsKindOf(RUNTIME_CLASS(CHistoryItem)))
+        return CString();
+    return ((CHistoryItem*)pItem)->GetMessageGuid();
+}
+
+CPackageLineList::CPackageLineList(CPackageHeader* pHeader)
+    : m_pHeader(pHeader)
+{
+    if (m_pHeader != NULL)
+        m_pHeader->AddRef();
+}
+
+CPackageLineList::~CPackageLineList()
+{
+    RemoveAll();
+    if (m_pHeader != NULL)
+        m_pHeader->Release();
+}
+
+void CPackageLineList::Reload()
+{
+    RemoveAll();
+    if (m_pHeader == NULL)
+        return;
+    for (int i = 0; i < m_pHeader->GetLineCount(); i++)
+        Add(m_pHeader->GetLine(i));
+}
+
+CString CPackageLineList::GetKey(CVKOObject* pItem)
+{
+    if (pItem == NULL || !pItem->IsKindOf(RUNTIME_CLASS(CPackageLine)))
+        return CString();
+    return ((CPackageLine*)pItem)->GetGuid();
+}
+
+CLocationList::CLocationList(CEventCode* pEventCode)
+    : m_pEventCode(pEventCode)
+{
+    if (m_pEventCode != NULL)
+        m_pEventCode->AddRef();
+}
+
+CLocationList::~CLocationList()
+{
+    RemoveAll();
+    if (m_pEventCode != NULL)
+        m_pEventCode->Release();
+}
+
+void CLocationList::Reload()
+{
+    RemoveAll();
+    if (m_pEventCode == NULL)
+        return;
+    for (int i = 0; i < m_pEventCode->GetLocationCount(); i++)
+        Add(m_pEventCode->GetLocation(i));
+}
+
+CString CLocationList::GetKey(CVKOObject* pItem)
+{
+    if (pItem == NULL || !pItem->IsKindOf(RUNTIME_CLASS(CLocation)))
+        return CString();
+    return ((CLocation*)pItem)->GetId();
+}
+
+int __cdecl CompareByText(const void* pFirst, const void* pSecond)
+{
+    const CVKOObject* a = *(const CVKOObject* const*)pFirst;
+    const CVKOObject* b = *(const CVKOObject* const*)pSecond;
+    CString nameA = a != NULL && a->IsKindOf(RUNTIME_CLASS(CArticle)) ? ((const CArticle*)a)->GetName() : a != NULL ? a->GetText() : CString();
+    CString nameB = b != NULL && b->IsKindOf(RUNTIME_CLASS(CArticle)) ? ((const CArticle*)b)->GetName() : b != NULL ? b->GetText() : CString();
+    return lstrcmpiW(nameA, nameB);
+}

@@ -1,0 +1,6 @@
+#include "cepower.h"
+
+void WINAPI SystemIdleTimerReset()
+{
+    SetThreadExecutionState(ES_SYSTEM_REQUIRED);
+}
