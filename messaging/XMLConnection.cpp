@@ -24,6 +24,15 @@ const int kTopDepth = 2;
 const UINT kDataNotReceivedId = 51001;
 const wchar_t kDataNotReceived[] = L"Some data from the server could not be received.";
 
+// base64 is ASCII: a payload with anything else in it was damaged on the way.
+BOOL IsAscii(LPCTSTR text)
+{
+    for (; *text != 0; text++)
+        if (*text > 0x7F)
+            return FALSE;
+    return TRUE;
+}
+
 // A decimal count of 1 to MaxCompressedLength, nothing else.
 BOOL ParseLength(LPCTSTR text, int* length)
 {
@@ -295,7 +304,7 @@ void CXMLConnection::HandleCompressed(LPCTSTR* attributes)
     int length = 0;
     BYTE* buffer = NULL;
     int unpacked = 0;
-    BOOL received = data != NULL && ParseLength(lengthText, &length);
+    BOOL received = data != NULL && ParseLength(lengthText, &length) && IsAscii(data);
     if (received)
     {
         buffer = new (std::nothrow) BYTE[length < 32 ? 32 : length + 1];

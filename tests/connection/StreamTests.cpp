@@ -157,6 +157,7 @@ TEST_F(Stream, BadCompressedPayloadsAreDropped)
         "compressed-raw 10 aGVsbG8gd29ybGQ=",      // base64, but not zlib
         "send <compressed l=\"4\"/>",
         "send <compressed d=\"eJyzSdS3AwACswEL\"/>",
+        "send <compressed d=\"eJyzSdS3\\xe9AwACswEL\" l=\"4\"/>",   // a letter beyond ASCII in the base64
     };
     int completes = 0;
     for (const char* c : cases)
