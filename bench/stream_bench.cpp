@@ -202,19 +202,27 @@ double RunParsed(const std::string& stream, int topLevel, int* starts)
     return seconds;
 }
 
+// A socket connected to the benchmark's sender on this machine; s is set either way, to be
+// closed by the caller.
+bool ConnectLoopback(unsigned port, SOCKET& s)
+{
+    s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons((u_short)port);
+    address.sin_addr.s_addr = inet_addr("127.0.0.1");
+    return s != INVALID_SOCKET && connect(s, (sockaddr*)&address, sizeof(address)) == 0;
+}
+
 // Seconds to read the same bytes raw, in blocks of the connection's size.
 double RunRaw(const std::string& stream)
 {
     unsigned port = 0;
     Sender sender = { Listen(&port), &stream, false, {} };
     HANDLE thread = CreateThread(NULL, 0, SendThread, &sender, 0, NULL);
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons((u_short)port);
-    address.sin_addr.s_addr = inet_addr("127.0.0.1");
+    SOCKET s = INVALID_SOCKET;
     double seconds = -1;
-    if (connect(s, (sockaddr*)&address, sizeof(address)) == 0)
+    if (ConnectLoopback(port, s))
     {
         static char buffer[16385];
         size_t got = 0;
@@ -326,14 +334,10 @@ double RunOneThread(const std::string& stream, int topLevel, int* starts)
     unsigned port = 0;
     Sender sender = { Listen(&port), &stream, false, {} };
     HANDLE thread = CreateThread(NULL, 0, SendThread, &sender, 0, NULL);
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons((u_short)port);
-    address.sin_addr.s_addr = inet_addr("127.0.0.1");
+    SOCKET s = INVALID_SOCKET;
     double seconds = -1;
     CountingCallback callback(topLevel);
-    if (connect(s, (sockaddr*)&address, sizeof(address)) == 0)
+    if (ConnectLoopback(port, s))
     {
         COneThreadReader reader(&callback);
         static char buffer[16385];
