@@ -5,7 +5,6 @@
 #include "messaging/XMLElement.h"
 #include "messaging/XMLFileWriter.h"
 #include "messaging/XMLNames.h"
-#include <string>
 
 namespace
 {
@@ -19,168 +18,6 @@ BOOL EndsWithNoCase(const CString& text, LPCTSTR suffix)
     int length = lstrlen(suffix);
     return text.GetLength() > length && text.Right(length).CompareNoCase(suffix) == 0;
 }
-
-// Reads files on a thread of its own, in the order given, while the caller parses those
-// already read: under the device's file system opening a small file costs about as much as
-// parsing it, and the two then overlap. Each of the Slots buffers is reused from file to
-// file, so that the load does not scatter big short-lived blocks over the heap; at most
-// about MaxBytes wait to be parsed.
-class CFilePrefetcher
-{
-public:
-    enum { Slots = 16, MaxBytes = 2 * 1024 * 1024, ChunkSize = 16 * 1024 };
-
-    CFilePrefetcher(const CString& folder, const CStringArray& names)
-        : m_folder(folder), m_names(names), m_taken(0), m_count(0), m_bytes(0), m_stop(FALSE),
-          m_consumerWaits(FALSE), m_producerWaits(FALSE)
-    {
-        InitializeCriticalSection(&m_lock);
-        m_filled = CreateEvent(NULL, FALSE, FALSE, NULL);
-        m_freed = CreateEvent(NULL, FALSE, FALSE, NULL);
-        m_thread = m_filled != NULL && m_freed != NULL ? CreateThread(NULL, 0, ThreadProc, this, 0, NULL) : NULL;
-    }
-
-    ~CFilePrefetcher()
-    {
-        if (m_thread != NULL)
-        {
-            EnterCriticalSection(&m_lock);
-            m_stop = TRUE;
-            LeaveCriticalSection(&m_lock);
-            SetEvent(m_freed);
-            WaitForSingleObject(m_thread, INFINITE);
-            CloseHandle(m_thread);
-        }
-        if (m_filled != NULL)
-            CloseHandle(m_filled);
-        if (m_freed != NULL)
-            CloseHandle(m_freed);
-        DeleteCriticalSection(&m_lock);
-    }
-
-    // The bytes of the next file of the list, valid until Done; readable FALSE when the file
-    // could not be read. FALSE after the last one.
-    BOOL Next(const std::string*& bytes, BOOL& readable)
-    {
-        if (m_taken >= (int)m_names.GetSize())
-            return FALSE;
-        Slot& slot = m_slots[m_taken % Slots];
-        if (m_thread == NULL)
-            slot.readable = ReadWhole(m_folder + m_names[m_taken], slot.bytes);
-        else
-        {
-            EnterCriticalSection(&m_lock);
-            while (m_count == 0)
-            {
-                m_consumerWaits = TRUE;
-                LeaveCriticalSection(&m_lock);
-                WaitForSingleObject(m_filled, INFINITE);
-                EnterCriticalSection(&m_lock);
-            }
-            m_consumerWaits = FALSE;
-            LeaveCriticalSection(&m_lock);
-        }
-        bytes = &slot.bytes;
-        readable = slot.readable;
-        return TRUE;
-    }
-
-    // The file that Next gave is parsed: its buffer may take another file.
-    void Done()
-    {
-        Slot& slot = m_slots[m_taken % Slots];
-        m_taken++;
-        if (m_thread == NULL)
-            return;
-        EnterCriticalSection(&m_lock);
-        m_count--;
-        m_bytes -= slot.bytes.size();
-        BOOL wake = m_producerWaits;
-        LeaveCriticalSection(&m_lock);
-        // An event is a call into the system: only a side that waits is woken.
-        if (wake)
-            SetEvent(m_freed);
-    }
-
-private:
-    struct Slot
-    {
-        std::string bytes;
-        BOOL readable = FALSE;
-    };
-
-    static BOOL ReadWhole(const CString& path, std::string& bytes)
-    {
-        bytes.clear();
-        HANDLE file = CreateFile(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, NULL);
-        if (file == INVALID_HANDLE_VALUE)
-            return FALSE;
-        BOOL ok = TRUE;
-        for (;;)
-        {
-            size_t at = bytes.size();
-            bytes.resize(at + ChunkSize);
-            DWORD read = 0;
-            ok = ReadFile(file, &bytes[at], ChunkSize, &read, NULL);
-            bytes.resize(at + (ok ? read : 0));
-            // A file gives fewer bytes than asked only at its end.
-            if (!ok || read < ChunkSize)
-                break;
-        }
-        CloseHandle(file);
-        return ok;
-    }
-
-    static DWORD WINAPI ThreadProc(LPVOID parameter)
-    {
-        ((CFilePrefetcher*)parameter)->Run();
-        return 0;
-    }
-
-    void Run()
-    {
-        for (int i = 0; i < (int)m_names.GetSize(); i++)
-        {
-            EnterCriticalSection(&m_lock);
-            while (!m_stop && (m_count == Slots || (m_count > 0 && m_bytes > MaxBytes)))
-            {
-                m_producerWaits = TRUE;
-                LeaveCriticalSection(&m_lock);
-                WaitForSingleObject(m_freed, INFINITE);
-                EnterCriticalSection(&m_lock);
-            }
-            m_producerWaits = FALSE;
-            BOOL stop = m_stop;
-            LeaveCriticalSection(&m_lock);
-            if (stop)
-                return;
-            // The slot is free: the reader is done with the file it held.
-            Slot& slot = m_slots[i % Slots];
-            slot.readable = ReadWhole(m_folder + m_names[i], slot.bytes);
-            EnterCriticalSection(&m_lock);
-            m_count++;
-            m_bytes += slot.bytes.size();
-            BOOL wake = m_consumerWaits;
-            LeaveCriticalSection(&m_lock);
-            if (wake)
-                SetEvent(m_filled);
-        }
-    }
-
-    CString m_folder;
-    const CStringArray& m_names;
-    int m_taken;
-    Slot m_slots[Slots];
-    int m_count;
-    size_t m_bytes;
-    BOOL m_stop;
-    BOOL m_consumerWaits;
-    BOOL m_producerWaits;
-    CRITICAL_SECTION m_lock;
-    HANDLE m_filled;
-    HANDLE m_freed;
-    HANDLE m_thread;
-};
 
 } // namespace
 
@@ -263,8 +100,9 @@ void COutgoingQueue::LoadFiles()
 {
     CSingleLock lock(&m_lock, TRUE);
     m_loadedCount = m_rewrittenCount = m_skippedCount = 0;
+    CMessageFileHandler handler;
+    CXMLFileReader reader(&handler);
 
-    CStringArray names;
     WIN32_FIND_DATA found;
     HANDLE search = FindFirstFile(m_folder + _T("\\*"), &found);
     if (search == INVALID_HANDLE_VALUE)
@@ -275,7 +113,7 @@ void COutgoingQueue::LoadFiles()
             continue;
         CString name = found.cFileName;
         if (EndsWithNoCase(name, kExtension))
-            names.Add(name);
+            LoadFile(reader, handler, name);
         else if (IsTemporaryFileName(name)
                  || (EndsWithNoCase(name, kTempSuffix)
                      && IsGuidText(name.Left(name.GetLength() - lstrlen(kTempSuffix)))))
@@ -287,26 +125,11 @@ void COutgoingQueue::LoadFiles()
         }
     } while (FindNextFile(search, &found));
     FindClose(search);
-
-    CMessageFileHandler handler;
-    CXMLFileReader reader(&handler);
-    CFilePrefetcher files(m_folder + _T("\\"), names);
-    const std::string* bytes = NULL;
-    BOOL readable = FALSE;
-    for (INT_PTR i = 0; files.Next(bytes, readable); i++)
-    {
-        if (readable && reader.BeginParse())
-        {
-            reader.ParseBlock(bytes->data(), (int)bytes->size(), TRUE);
-            reader.EndParse();
-        }
-        files.Done();
-        LoadEntry(reader, handler, names[i]);
-    }
 }
 
-void COutgoingQueue::LoadEntry(CXMLFileReader& reader, CMessageFileHandler& handler, const CString& name)
+void COutgoingQueue::LoadFile(CXMLFileReader& reader, CMessageFileHandler& handler, const CString& name)
 {
+    reader.ParseFile(m_folder + _T("\\") + name);
     COutgoingMessage* entry = handler.TakeEntry();
     CString guid = name.Left(name.GetLength() - kExtensionLength);
     // The file's name is what the entry is known by; a file with any other name is not

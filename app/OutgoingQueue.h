@@ -85,8 +85,7 @@ protected:
     void DeleteFile(LPCTSTR guid);
 
 private:
-    // Takes the entry that the last file (named name) gave, if any.
-    void LoadEntry(CXMLFileReader& reader, CMessageFileHandler& handler, const CString& name);
+    void LoadFile(CXMLFileReader& reader, CMessageFileHandler& handler, const CString& name);
 
     CString m_folder;
     CPtrList m_entries;
