@@ -202,6 +202,12 @@ BOOL CConnectionManager::IsBusy()
     return m_bUpdatePending != 0 || m_pWaiter != NULL;
 }
 
+void CConnectionManager::OnReceiveIdle()
+{
+    if (m_pController != NULL)
+        m_pController->CommitServerResults();
+}
+
 CXMLConnection* CConnectionManager::TakeConnection()
 {
     CSingleLock lock(&m_lock, TRUE);

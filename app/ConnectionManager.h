@@ -70,6 +70,8 @@ public:
     // An update is being received or a log-on is running: the keep-alive lets the
     // connection be.
     virtual BOOL IsBusy();
+    // The server's answers of what arrived are written (CControllerLink::CommitServerResults).
+    virtual void OnReceiveIdle();
     // Also CXMLElementHandler's: "warning" and "error" become messages for the user; every
     // other element goes to the downlink handler.
     virtual void OnStartElement(void* pUserData, LPCTSTR pszName, LPCTSTR* ppAttributes);

@@ -22,6 +22,9 @@ public:
     virtual CString GetUser() = 0;
     // The server's answer to a queued document; runs on the receive thread.
     virtual void OnServerResult(CReliableResponse* pResponse) = 0;
+    // Everything the server sent so far has been handled: what its answers changed is to
+    // be written now (CQueueService::CommitResults). Runs on the receive thread.
+    virtual void CommitServerResults() {}
     // The controller's window for posted messages; NULL when there is none yet.
     virtual HWND GetMessageWindow() = 0;
 };

@@ -5,7 +5,7 @@
 #include "app/OutgoingMessage.h"
 #include "app/ProgramFolders.h"
 #include "app/UserData.h"
-#include "messaging/XMLElement.h"
+#include "messaging/AtomicFile.h"
 #include "messaging/XMLFileReader.h"
 #include "messaging/XMLFileWriter.h"
 
@@ -92,7 +92,8 @@ CString MapUserFolderName(LPCTSTR pszUser)
 // ---------------------------------------------------------------------------------------
 
 CDataStore::CDataStore(CControllerLink* pController)
-    : m_pController(pController), m_pEventStatus(NULL), m_pClock(CQueueClock::GetSystemClock())
+    : m_pController(pController), m_pEventStatus(NULL), m_pClock(CQueueClock::GetSystemClock()),
+      m_bDataChanged(FALSE), m_bHistoryChanged(FALSE)
 {
 }
 
@@ -173,6 +174,7 @@ void CDataStore::SetEventStatus(CEventStatus* pStatus)
     if (m_pEventStatus != NULL)
         m_pEventStatus->Release();
     m_pEventStatus = pStatus;
+    m_bDataChanged = TRUE;
 }
 
 CEventStatus* CDataStore::GetEventStatus()
@@ -196,12 +198,14 @@ void CDataStore::AddEventCode(CEventCode* pCode)
     CSingleLock lock(&m_lock, TRUE);
     pCode->AddRef();
     m_eventCodes.Add(pCode);
+    m_bDataChanged = TRUE;
 }
 
 void CDataStore::ClearEventCodes()
 {
     CSingleLock lock(&m_lock, TRUE);
     ReleaseAll(m_eventCodes);
+    m_bDataChanged = TRUE;
 }
 
 void CDataStore::ClearLocations()
@@ -214,6 +218,7 @@ void CDataStore::ClearArticles()
 {
     CSingleLock lock(&m_lock, TRUE);
     ReleaseAll(m_articles);
+    m_bDataChanged = TRUE;
 }
 
 INT_PTR CDataStore::FindSettingIndex(LPCTSTR pszKey) const
@@ -232,6 +237,7 @@ void CDataStore::AddSetting(CSetting* pSetting)
     pSetting->AddRef();
     RemoveSetting(pSetting->GetKey());
     m_settings.Add(pSetting);
+    m_bDataChanged = TRUE;
 }
 
 void CDataStore::RemoveSetting(LPCTSTR pszKey)
@@ -242,6 +248,7 @@ void CDataStore::RemoveSetting(LPCTSTR pszKey)
     {
         ((CSetting*)m_settings.GetAt(i))->Release();
         m_settings.RemoveAt(i);
+        m_bDataChanged = TRUE;
     }
 }
 
@@ -282,6 +289,7 @@ void CDataStore::AddArticle(CArticle* pArticle)
     pArticle->AddRef();
     RemoveArticle(pArticle->GetId());
     m_articles.Add(pArticle);
+    m_bDataChanged = TRUE;
 }
 
 void CDataStore::RemoveArticle(LPCTSTR pszId)
@@ -292,6 +300,7 @@ void CDataStore::RemoveArticle(LPCTSTR pszId)
     {
         ((CArticle*)m_articles.GetAt(i))->Release();
         m_articles.RemoveAt(i);
+        m_bDataChanged = TRUE;
     }
 }
 
@@ -309,6 +318,7 @@ void CDataStore::AddHistoryItem(CHistoryItem* pItem)
     {
         m_history.Add(pItem);
         m_historyIndex.SetAt(pItem->GetMessageGuid(), pItem);
+        m_bHistoryChanged = TRUE;
     }
     else
         pItem->Release();
@@ -322,6 +332,7 @@ void CDataStore::RemoveHistoryItem(LPCTSTR pszGuid)
     if (!m_historyIndex.Lookup(guid, pFound))
         return;
     m_historyIndex.RemoveKey(guid);
+    m_bHistoryChanged = TRUE;
     for (INT_PTR i = 0; i < m_history.GetSize(); i++)
     {
         if (m_history.GetAt(i) == pFound)
@@ -343,10 +354,9 @@ CHistoryItem* CDataStore::FindHistoryItem(LPCTSTR pszGuid)
 void CDataStore::MarkAcked(LPCTSTR pszGuid)
 {
     CSingleLock lock(&m_lock, TRUE);
-    CHistoryItem* pItem = FindHistoryItem(pszGuid);
-    if (pItem != NULL)
+    if (FindHistoryItem(pszGuid) != NULL)
     {
-        pItem->SetAcked(TRUE);
+        NoteAcked(pszGuid);
         SaveHistory();
     }
 }
@@ -354,11 +364,32 @@ void CDataStore::MarkAcked(LPCTSTR pszGuid)
 void CDataStore::MarkFailed(LPCTSTR pszGuid)
 {
     CSingleLock lock(&m_lock, TRUE);
+    if (FindHistoryItem(pszGuid) != NULL)
+    {
+        NoteFailed(pszGuid);
+        SaveHistory();
+    }
+}
+
+void CDataStore::NoteAcked(LPCTSTR pszGuid)
+{
+    CSingleLock lock(&m_lock, TRUE);
     CHistoryItem* pItem = FindHistoryItem(pszGuid);
-    if (pItem != NULL)
+    if (pItem != NULL && !pItem->IsAcked())
+    {
+        pItem->SetAcked(TRUE);
+        m_bHistoryChanged = TRUE;
+    }
+}
+
+void CDataStore::NoteFailed(LPCTSTR pszGuid)
+{
+    CSingleLock lock(&m_lock, TRUE);
+    CHistoryItem* pItem = FindHistoryItem(pszGuid);
+    if (pItem != NULL && !pItem->IsFailed())
     {
         pItem->SetFailed(TRUE);
-        SaveHistory();
+        m_bHistoryChanged = TRUE;
     }
 }
 
@@ -403,6 +434,8 @@ void CDataStore::ClearAll()
     ReleaseAll(m_history);
     m_historyIndex.RemoveAll();
     SetEventStatus(NULL);
+    // An emptied store holds nobody's data: nothing of it is to be written over the files.
+    m_bDataChanged = m_bHistoryChanged = FALSE;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -411,30 +444,29 @@ BOOL CDataStore::SaveHistory()
 {
     CSingleLock lock(&m_lock, TRUE);
     if (m_history.GetSize() == 0)
-        return RemoveFileIfPresent(GetFilePath(HistoryFileName(), FALSE));
-    CString path = GetFilePath(HistoryFileName());
-    CXMLFileWriter writer(path);
+    {
+        if (!RemoveFileIfPresent(GetFilePath(HistoryFileName(), FALSE)))
+            return FALSE;
+        m_bHistoryChanged = FALSE;
+        return TRUE;
+    }
+    CXMLFileWriter writer(GetFilePath(HistoryFileName()));
     if (!writer.Open())
         return FALSE;
-    // The list element holds nothing but its items. They go out one at a time through one
-    // buffer: the whole list as a single text would be megabytes.
-    CXMLElement* pHistory = HistoryToXml(m_history);
-    BOOL bOk = writer.StartElement(pHistory->GetName());
-    CString text;
-    for (int i = 0; bOk && i < pHistory->GetChildCount(); i++)
-    {
-        text.Empty();
-        pHistory->GetChild(i)->ToXml(text);
-        bOk = writer.WriteRaw(text);
-    }
+    // Straight through the writer: ten thousand items are never built as elements first.
+    BOOL bOk = writer.StartElement(CHistoryItem::ListName());
+    for (INT_PTR i = 0; bOk && i < m_history.GetSize(); i++)
+        bOk = ((const CHistoryItem*)m_history.GetAt(i))->WriteXml(writer);
     bOk = bOk && writer.EndElement();
-    delete pHistory;
     if (!bOk)
     {
         writer.Abort();
         return FALSE;
     }
-    return writer.Close();
+    if (!writer.Close())
+        return FALSE;
+    m_bHistoryChanged = FALSE;
+    return TRUE;
 }
 
 BOOL CDataStore::WriteDataFile(LPCTSTR pszPath)
@@ -442,19 +474,10 @@ BOOL CDataStore::WriteDataFile(LPCTSTR pszPath)
     CXMLFileWriter writer(pszPath);
     if (!writer.Open())
         return FALSE;
-    BOOL bOk = writer.StartElement(_T("data")) && writer.WriteAttribute(_T("user"), GetUser());
-    CXMLElement* children[4] = { EventCodesToXml(m_eventCodes), SettingsToXml(m_settings),
-                                 ArticlesToXml(m_articles),
-                                 m_pEventStatus != NULL ? m_pEventStatus->ToXml() : NULL };
-    for (CXMLElement* pChild : children)
-    {
-        if (pChild == NULL)
-            continue;
-        if (bOk)
-            bOk = writer.WriteRaw(pChild->GetXml());
-        delete pChild;
-    }
-    bOk = bOk && writer.EndElement();
+    BOOL bOk = writer.StartElement(_T("data")) && writer.WriteAttribute(_T("user"), GetUser())
+               && WriteEventCodesXml(writer, m_eventCodes) && WriteSettingsXml(writer, m_settings)
+               && WriteArticlesXml(writer, m_articles)
+               && (m_pEventStatus == NULL || WriteEventStatusXml(writer, *m_pEventStatus)) && writer.EndElement();
     if (!bOk)
     {
         writer.Abort();
@@ -466,7 +489,10 @@ BOOL CDataStore::WriteDataFile(LPCTSTR pszPath)
 BOOL CDataStore::SaveData()
 {
     CSingleLock lock(&m_lock, TRUE);
-    return WriteDataFile(GetFilePath(DataFileName()));
+    if (!WriteDataFile(GetFilePath(DataFileName())))
+        return FALSE;
+    m_bDataChanged = FALSE;
+    return TRUE;
 }
 
 BOOL CDataStore::SaveAll()
@@ -479,11 +505,26 @@ BOOL CDataStore::SaveAll()
     return bHistory && bData;
 }
 
+BOOL CDataStore::SaveChanges()
+{
+    CSingleLock lock(&m_lock, TRUE);
+    if (GetUser().IsEmpty())
+        return TRUE;
+    BOOL bHistory = !m_bHistoryChanged || SaveHistory();
+    BOOL bData = !m_bDataChanged || SaveData();
+    return bHistory && bData;
+}
+
 BOOL CDataStore::LoadAll()
 {
     // Held for the whole load: server elements that arrive meanwhile wait for it and then
     // apply on top, so the files never undo what the server has just sent.
     CSingleLock lock(&m_lock, TRUE);
+    // Every write into the user's folder runs under this lock, so nothing there now is a
+    // write in progress: what a crash left behind goes.
+    if (!GetUser().IsEmpty())
+        RemoveTemporaryFiles(GetUserFolder(FALSE));
+    BOOL bDataChanged = m_bDataChanged, bHistoryChanged = m_bHistoryChanged;
     CDownlinkHandler handler(this, m_pController);
     CXMLFileReader reader(&handler);
     BOOL bOk = TRUE;
@@ -496,6 +537,9 @@ BOOL CDataStore::LoadAll()
         if (!reader.ParseFile(path))
             bOk = FALSE;
     }
+    // What the files gave is in them already; only changes from before still count.
+    m_bDataChanged = bDataChanged;
+    m_bHistoryChanged = bHistoryChanged;
     return bOk;
 }
 

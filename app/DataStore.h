@@ -90,8 +90,11 @@ public:
     void RemoveHistoryItem(LPCTSTR pszGuid);
     CHistoryItem* FindHistoryItem(LPCTSTR pszGuid);
     // Set the entry's flag and write the history file; nothing without such an entry.
-    virtual void MarkAcked(LPCTSTR pszGuid);
-    virtual void MarkFailed(LPCTSTR pszGuid);
+    void MarkAcked(LPCTSTR pszGuid);
+    void MarkFailed(LPCTSTR pszGuid);
+    // The same in memory only; SaveChanges writes it.
+    virtual void NoteAcked(LPCTSTR pszGuid);
+    virtual void NoteFailed(LPCTSTR pszGuid);
     // Packages of the entries neither acked nor failed.
     int GetUnsentCount();
 
@@ -113,7 +116,11 @@ public:
     BOOL SaveHistory();
     BOOL SaveData();
     // Without a user name nothing is written and the result is TRUE.
-    virtual BOOL SaveAll();
+    BOOL SaveAll();
+    // Writes each file whose content changed through the store since the file was last
+    // written or read (changes made to a record in place are not seen); as SaveAll
+    // without a user name.
+    virtual BOOL SaveChanges();
     // Reads "data.dat", then "package_header_history.dat", of the current user; a missing or
     // broken file is skipped, keeping what was read before the error. FALSE when a file
     // that exists did not parse whole.
@@ -138,6 +145,8 @@ private:
     CCriticalSection m_lock;
     CString m_strAppFolder;
     CQueueClock* m_pClock;
+    BOOL m_bDataChanged;
+    BOOL m_bHistoryChanged;
 
     CDataStore(const CDataStore&) = delete;
     CDataStore& operator=(const CDataStore&) = delete;

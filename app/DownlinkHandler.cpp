@@ -10,135 +10,13 @@
 #include "resources/resource.h"
 #include "ui/AlphaImage.h"
 #include "afxmt.h"
-#include <algorithm>
-#include <string>
 
 namespace
 {
 
-DWORD ReadBigEndian(const BYTE* p, int nBytes)
+BOOL IsFileNameChar(WCHAR c)
 {
-    DWORD v = 0;
-    for (int i = 0; i < nBytes; i++)
-        v = (v << 8) | p[i];
-    return v;
-}
-
-DWORD ReadLittleEndian(const BYTE* p, int nBytes)
-{
-    DWORD v = 0;
-    for (int i = nBytes - 1; i >= 0; i--)
-        v = (v << 8) | p[i];
-    return v;
-}
-
-// The picture size that an image file declares, read from its header before anything is
-// decoded: PNG, GIF, BMP and JPEG. FALSE for anything else or a header cut short.
-BOOL ReadImageSize(const BYTE* pData, DWORD cbData, DWORD& dwWidth, DWORD& dwHeight)
-{
-    static const BYTE kPng[8] = { 0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A };
-    if (cbData >= 24 && memcmp(pData, kPng, 8) == 0 && memcmp(pData + 12, "IHDR", 4) == 0)
-    {
-        dwWidth = ReadBigEndian(pData + 16, 4);
-        dwHeight = ReadBigEndian(pData + 20, 4);
-        return TRUE;
-    }
-    if (cbData >= 13 && (memcmp(pData, "GIF87a", 6) == 0 || memcmp(pData, "GIF89a", 6) == 0))
-    {
-        // The first frame's own size, which may exceed the logical screen's.
-        DWORD dwPos = 13;
-        if (pData[10] & 0x80)
-            dwPos += 3u << ((pData[10] & 7) + 1);
-        while (dwPos < cbData)
-        {
-            if (pData[dwPos] == 0x2C)
-            {
-                if (dwPos + 9 > cbData)
-                    return FALSE;
-                dwWidth = std::max(ReadLittleEndian(pData + dwPos + 5, 2), ReadLittleEndian(pData + 6, 2));
-                dwHeight = std::max(ReadLittleEndian(pData + dwPos + 7, 2), ReadLittleEndian(pData + 8, 2));
-                return TRUE;
-            }
-            if (pData[dwPos] != 0x21 || dwPos + 2 >= cbData)
-                return FALSE;
-            dwPos += 2;
-            while (dwPos < cbData && pData[dwPos] != 0)
-                dwPos += pData[dwPos] + 1;
-            dwPos++;
-        }
-        return FALSE;
-    }
-    if (cbData >= 26 && pData[0] == 'B' && pData[1] == 'M')
-    {
-        DWORD cbHeader = ReadLittleEndian(pData + 14, 4);
-        if (cbHeader == 12)
-        {
-            dwWidth = ReadLittleEndian(pData + 18, 2);
-            dwHeight = ReadLittleEndian(pData + 20, 2);
-            return TRUE;
-        }
-        LONG nWidth = (LONG)ReadLittleEndian(pData + 18, 4);
-        LONG nHeight = (LONG)ReadLittleEndian(pData + 22, 4);
-        if (nWidth <= 0 || nHeight == LONG_MIN)
-            return FALSE;
-        dwWidth = (DWORD)nWidth;
-        dwHeight = (DWORD)(nHeight < 0 ? -nHeight : nHeight);
-        return TRUE;
-    }
-    if (cbData >= 4 && pData[0] == 0xFF && pData[1] == 0xD8)
-    {
-        DWORD dwPos = 2;
-        while (dwPos + 4 <= cbData)
-        {
-            if (pData[dwPos] != 0xFF)
-                return FALSE;
-            BYTE marker = pData[dwPos + 1];
-            if (marker == 0xFF)
-            {
-                dwPos++;
-                continue;
-            }
-            if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
-            {
-                dwPos += 2;
-                continue;
-            }
-            DWORD cbSegment = ReadBigEndian(pData + dwPos + 2, 2);
-            BOOL bFrame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-            if (bFrame)
-            {
-                if (dwPos + 9 > cbData)
-                    return FALSE;
-                dwHeight = ReadBigEndian(pData + dwPos + 5, 2);
-                dwWidth = ReadBigEndian(pData + dwPos + 7, 2);
-                return TRUE;
-            }
-            if (cbSegment < 2)
-                return FALSE;
-            dwPos += 2 + cbSegment;
-        }
-        return FALSE;
-    }
-    return FALSE;
-}
-
-// The file's bytes when it exists and is no larger than MaxIconFileBytes.
-BOOL ReadIconFile(LPCTSTR pszPath, std::string& bytes)
-{
-    HANDLE hFile = CreateFile(pszPath, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, NULL);
-    if (hFile == INVALID_HANDLE_VALUE)
-        return FALSE;
-    LARGE_INTEGER size;
-    BOOL bOk = GetFileSizeEx(hFile, &size) && size.QuadPart > 0 && size.QuadPart <= MaxIconFileBytes;
-    if (bOk)
-    {
-        bytes.resize((size_t)size.QuadPart);
-        DWORD cbRead = 0;
-        bOk = ReadFile(hFile, &bytes[0], (DWORD)bytes.size(), &cbRead, NULL) && cbRead == bytes.size();
-    }
-    CloseHandle(hFile);
-    return bOk;
+    return c >= 32 && wcschr(L"\\/:*?\"<>|", c) == NULL;
 }
 
 } // namespace
@@ -151,19 +29,17 @@ BOOL IsSafeIconFileName(LPCTSTR pszName)
     if (nLength < 1 || nLength > MaxIconNameLength)
         return FALSE;
     for (int i = 0; i < nLength; i++)
-    {
-        WCHAR c = pszName[i];
-        BOOL bAllowed = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9')
-                        || c == L'-' || c == L'_' || c == L'.';
-        if (!bAllowed)
+        if (!IsFileNameChar(pszName[i]))
             return FALSE;
-    }
-    if (pszName[0] == L'.' || pszName[nLength - 1] == L'.' || wcsstr(pszName, L"..") != NULL)
+    // The system drops trailing dots and blanks, so "data.dat." is "data.dat" and ".." the
+    // parent folder.
+    WCHAR last = pszName[nLength - 1];
+    if (last == L'.' || last == L' ')
         return FALSE;
-    if (IsDeviceName(pszName))
+    if (IsDeviceName(pszName) || IsTemporaryFileName(pszName))
         return FALSE;
-    // The user's own files, the temporary files they are written through, and the pictures'
-    // folder.
+    // The user's own files, the temporary files that earlier versions wrote them through, and
+    // the pictures' folder.
     static const LPCTSTR kReserved[] = { _T("data.dat"), _T("package_header_history.dat"),
                                          _T("data.dat.tmp"), _T("package_header_history.dat.tmp"),
                                          _T("img") };
@@ -181,6 +57,7 @@ CDownlinkHandler::CDownlinkHandler(CDataStore* pStore, CControllerLink* pControl
 
 CDownlinkHandler::~CDownlinkHandler()
 {
+    ForgetIcons();
     if (m_pEventCode != NULL)
         m_pEventCode->Release();
     if (m_pEventStatus != NULL)
@@ -200,6 +77,7 @@ void CDownlinkHandler::OnStartElement(void* userData, LPCTSTR name, LPCTSTR* att
     {
         m_pStore->ClearEventCodes();
         m_nUnsavedIcons = 0;
+        ForgetIcons();
     }
     else if (NameIs(name, _T("lo")))
         OnLocation(attributes);
@@ -282,52 +160,83 @@ void CDownlinkHandler::OnEventCode(LPCTSTR* attributes)
             pszIcon = a.Value();
     }
 
-    if (pszIcon != NULL && !WriteIcon(pCode->GetIconPath(), pszIcon))
-        ReportUnsavedIcon();
-    LoadIcon(pCode);
+    CEventCodeIcon* pSaved = NULL;
+    if (pszIcon != NULL)
+    {
+        pSaved = SaveIcon(pCode->GetIconPath(), pszIcon);
+        if (pSaved == NULL)
+            ReportUnsavedIcon();
+    }
+    // Refused bytes leave the file as it was, which may still hold a good icon.
+    AttachIcon(pCode, pSaved);
+    if (pSaved != NULL)
+        pSaved->Release();
 }
 
-BOOL CDownlinkHandler::WriteIcon(const CString& name, LPCTSTR pszBase64)
+CEventCodeIcon* CDownlinkHandler::SaveIcon(const CString& name, LPCTSTR pszBase64)
 {
     // Without a user the folder would be the program folder itself.
     if (!IsSafeIconFileName(name) || m_pStore->GetUser().IsEmpty())
-        return FALSE;
+        return NULL;
     // Base64 carries 3 bytes in 4 characters; anything much longer is refused unread.
     size_t cchText = wcslen(pszBase64);
     if (cchText > (size_t)Base64EncodedLength(MaxIconFileBytes) + 1024)
-        return FALSE;
+        return NULL;
     int cbIcon = 0;
     BYTE* pBytes = Base64Decode(CString(pszBase64), &cbIcon);
-    BOOL bOk = pBytes != NULL && cbIcon > 0 && cbIcon <= MaxIconFileBytes;
-    if (bOk)
+    // Decoded before it is stored: a picture that no decoder can take would otherwise be met
+    // again at every later load.
+    CAlphaImage* pImage = pBytes != NULL && cbIcon > 0 ? DecodeIconImage(pBytes, (DWORD)cbIcon) : NULL;
+    CEventCodeIcon* pIcon = NULL;
+    if (pImage != NULL)
     {
         CSingleLock lock(&m_pStore->GetLock(), TRUE);
-        bOk = WriteFileAtomic(m_pStore->GetFilePath(name), pBytes, (DWORD)cbIcon);
+        CString path = m_pStore->GetFilePath(name);
+        if (WriteIconFile(path, pBytes, (DWORD)cbIcon))
+            pIcon = new CEventCodeIcon(path, pImage);
+        else
+            delete pImage;
     }
     delete[] pBytes;
-    return bOk;
+    return pIcon;
 }
 
-void CDownlinkHandler::LoadIcon(CEventCode* pCode)
+void CDownlinkHandler::AttachIcon(CEventCode* pCode, CEventCodeIcon* pSaved)
 {
     const CString& name = pCode->GetIconPath();
     if (!IsSafeIconFileName(name) || m_pStore->GetUser().IsEmpty())
         return;
-    std::string bytes;
+    CString key = name;
+    key.MakeLower();
+    void* pFound = NULL;
+    if (pSaved != NULL)
     {
-        CSingleLock lock(&m_pStore->GetLock(), TRUE);
-        if (!ReadIconFile(m_pStore->GetFilePath(name, FALSE), bytes))
-            return;
-    }
-    DWORD dwWidth = 0, dwHeight = 0;
-    if (!ReadImageSize((const BYTE*)bytes.data(), (DWORD)bytes.size(), dwWidth, dwHeight)
-        || dwWidth == 0 || dwHeight == 0 || dwWidth > MaxIconSide || dwHeight > MaxIconSide)
+        if (m_icons.Lookup(key, pFound))
+            ((CEventCodeIcon*)pFound)->Release();
+        pSaved->AddRef();
+        m_icons.SetAt(key, pSaved);
+        pCode->SetIconSource(pSaved);
         return;
-    CAlphaImage* pIcon = new CAlphaImage;
-    if (pIcon->LoadPngData(bytes.data(), (DWORD)bytes.size()))
-        pCode->SetIcon(pIcon);
-    else
-        delete pIcon;
+    }
+    if (!m_icons.Lookup(key, pFound))
+    {
+        pFound = new CEventCodeIcon(m_pStore->GetFilePath(name, FALSE));
+        m_icons.SetAt(key, pFound);
+    }
+    pCode->SetIconSource((CEventCodeIcon*)pFound);
+}
+
+void CDownlinkHandler::ForgetIcons()
+{
+    POSITION pos = m_icons.GetStartPosition();
+    while (pos != NULL)
+    {
+        CString key;
+        void* pIcon = NULL;
+        m_icons.GetNextAssoc(pos, key, pIcon);
+        ((CEventCodeIcon*)pIcon)->Release();
+    }
+    m_icons.RemoveAll();
 }
 
 void CDownlinkHandler::ReportUnsavedIcon()

@@ -3,6 +3,8 @@
 // into changes of the data store. The server's stream reaches it on the connection's receive
 // thread, the files on the user-interface thread; every change goes through the store's lock.
 #include "afx.h"
+#include "afxcoll.h"
+#include "app/EventCodeIcon.h"
 #include "messaging/XMLFileReader.h"
 
 class CDataStore;
@@ -11,15 +13,12 @@ class CEventCode;
 class CEventStatus;
 class CArticle;
 
-// Largest event-code icon that is written or loaded, in bytes, and largest picture side in
-// pixels: an icon is drawn at a few dozen pixels, and the receive thread must never be held
-// up by a huge picture.
-enum { MaxIconFileBytes = 256 * 1024, MaxIconSide = 512, MaxIconNameLength = 64 };
-
-// An event code's "ip" may name only a plain file in the user's folder: 1 to
-// MaxIconNameLength letters, digits, "-", "_" and ".", not starting or ending with ".",
-// without "..", not a device name (with any extension) and not one of the user's own files
-// or folders ("data.dat", "package_header_history.dat", their temporary files, "img").
+// An event code's "ip" may name only a plain file in the user's folder: any name of 1 to
+// MaxIconNameLength characters that a file name can hold, except a name with a path
+// separator or a character a file name cannot hold, one ending in a dot or a blank (which
+// the system drops, so "." and ".." too), a device name (with any extension), the user's
+// own files and folders ("data.dat", "package_header_history.dat", "img", and their
+// temporary files) and the form of the temporary files of writes.
 BOOL IsSafeIconFileName(LPCTSTR pszName);
 
 class CDownlinkHandler : public CXMLElementHandler
@@ -50,10 +49,13 @@ protected:
     void OnHistoryItem(LPCTSTR* attributes);
 
 private:
-    // Writes the icon bytes of "ic" to the event code's file; FALSE when they were refused
-    // or not written.
-    BOOL WriteIcon(const CString& name, LPCTSTR pszBase64);
-    void LoadIcon(CEventCode* pCode);
+    // Checks and decodes the icon bytes of "ic" and writes them to the event code's file:
+    // the icon with its picture (a reference for the caller), or NULL when the bytes were
+    // refused or not written.
+    CEventCodeIcon* SaveIcon(const CString& name, LPCTSTR pszBase64);
+    // The event code's icon file, decoded when first drawn; one per file name within a list.
+    void AttachIcon(CEventCode* pCode, CEventCodeIcon* pSaved);
+    void ForgetIcons();
     void ReportUnsavedIcon();
 
     CDataStore* m_pStore;
@@ -62,6 +64,8 @@ private:
     CEventStatus* m_pEventStatus;
     CArticle* m_pArticle;
     int m_nUnsavedIcons;
+    // File name (in lower case) to its icon, for the current list.
+    CMapStringToPtr m_icons;
 
     CDownlinkHandler(const CDownlinkHandler&) = delete;
     CDownlinkHandler& operator=(const CDownlinkHandler&) = delete;

@@ -1,5 +1,6 @@
 #include "app/HistoryItem.h"
 #include "app/PackageHeader.h"
+#include "app/RecordSink.h"
 #include "app/UserData.h"
 #include "messaging/XMLElement.h"
 #include "messaging/XMLNames.h"
@@ -29,17 +30,31 @@ CHistoryItem* CHistoryItem::CreateFromHeader(const CPackageHeader* header)
     return item;
 }
 
+template <class Sink> void CHistoryItem::Write(Sink& sink) const
+{
+    sink.Start(_T("history_item"));
+    sink.Text(_T("message_guid"), m_messageGuid);
+    sink.Text(_T("event_name"), m_eventName);
+    sink.Text(_T("location_name"), m_locationName);
+    sink.Number(_T("timestamp"), m_timestamp);
+    sink.Number(_T("item_count"), m_itemCount);
+    sink.Number(_T("acked"), m_acked ? 1 : 0);
+    sink.Number(_T("failed"), m_failed ? 1 : 0);
+    sink.End();
+}
+
 CXMLElement* CHistoryItem::ToXml() const
 {
-    CXMLElement* element = new CXMLElement(_T("history_item"), TRUE);
-    element->AddAttribute(_T("message_guid"), m_messageGuid);
-    element->AddAttribute(_T("event_name"), m_eventName);
-    element->AddAttribute(_T("location_name"), m_locationName);
-    element->AddAttributeInt64(_T("timestamp"), m_timestamp);
-    element->AddAttributeInt(_T("item_count"), m_itemCount);
-    element->AddAttributeInt(_T("acked"), m_acked ? 1 : 0);
-    element->AddAttributeInt(_T("failed"), m_failed ? 1 : 0);
-    return element;
+    CElementSink sink(TRUE);
+    Write(sink);
+    return sink.Take();
+}
+
+BOOL CHistoryItem::WriteXml(CXMLFileWriter& writer) const
+{
+    CFileSink sink(writer);
+    Write(sink);
+    return sink.IsOk();
 }
 
 void CHistoryItem::ReadAttributes(LPCTSTR* attributes)
@@ -76,7 +91,7 @@ int __cdecl CHistoryItem::CompareNewestFirst(const void* first, const void* seco
 
 CXMLElement* HistoryToXml(const CPtrArray& items)
 {
-    CXMLElement* element = new CXMLElement(_T("history_items"));
+    CXMLElement* element = new CXMLElement(CHistoryItem::ListName());
     for (INT_PTR i = 0; i < items.GetSize(); i++)
         element->AddChild(((CHistoryItem*)items.GetAt(i))->ToXml());
     return element;

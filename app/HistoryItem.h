@@ -6,6 +6,7 @@
 #include "foundation/VKOObject.h"
 
 class CXMLElement;
+class CXMLFileWriter;
 class CPackageHeader;
 
 class CHistoryItem : public CVKOObject
@@ -35,6 +36,12 @@ public:
 
     // A new "history_item" element owned by its parent-to-be.
     CXMLElement* ToXml() const;
+    // The same element written to an open file; FALSE when a write failed.
+    BOOL WriteXml(CXMLFileWriter& writer) const;
+    // The element into a sink (RecordSink.h).
+    template <class Sink> void Write(Sink& sink) const;
+    // The name of the list element, "history_items".
+    static LPCTSTR ListName() { return _T("history_items"); }
     // Takes the known attributes of a "history_item" (names in any case; name, value, ...,
     // NULL); unknown ones are ignored and missing ones keep their values.
     void ReadAttributes(LPCTSTR* attributes);

@@ -1,6 +1,7 @@
 #include "app/OutgoingQueue.h"
 #include "app/ProgramFolders.h"
 #include "app/UserData.h"
+#include "messaging/AtomicFile.h"
 #include "messaging/XMLElement.h"
 #include "messaging/XMLFileWriter.h"
 #include "messaging/XMLNames.h"
@@ -113,11 +114,13 @@ void COutgoingQueue::LoadFiles()
         CString name = found.cFileName;
         if (EndsWithNoCase(name, kExtension))
             LoadFile(reader, handler, name);
-        else if (EndsWithNoCase(name, kTempSuffix)
-                 && IsGuidText(name.Left(name.GetLength() - lstrlen(kTempSuffix))))
+        else if (IsTemporaryFileName(name)
+                 || (EndsWithNoCase(name, kTempSuffix)
+                     && IsGuidText(name.Left(name.GetLength() - lstrlen(kTempSuffix)))))
         {
-            // What a write left behind when it was cut off; its entry was never reported
-            // queued, or its old file still stands.
+            // What a write left behind when it was cut off (also in the fixed form of
+            // earlier versions); its entry was never reported queued, or its old file
+            // still stands.
             ::DeleteFile(m_folder + _T("\\") + name);
         }
     } while (FindNextFile(search, &found));
@@ -196,6 +199,22 @@ BOOL COutgoingQueue::Remove(LPCTSTR guid)
     return found;
 }
 
+BOOL COutgoingQueue::RemoveKeepingFile(LPCTSTR guid)
+{
+    if (!IsGuidText(guid))
+        return FALSE;
+    CSingleLock lock(&m_lock, TRUE);
+    return RemoveEntry(guid);
+}
+
+void COutgoingQueue::DeleteEntryFile(LPCTSTR guid)
+{
+    if (!IsGuidText(guid))
+        return;
+    CSingleLock lock(&m_lock, TRUE);
+    DeleteFile(guid);
+}
+
 BOOL COutgoingQueue::RemoveEntry(LPCTSTR guid)
 {
     BOOL found = FALSE;
@@ -214,7 +233,7 @@ BOOL COutgoingQueue::RemoveEntry(LPCTSTR guid)
     return found;
 }
 
-BOOL COutgoingQueue::MarkFailed(LPCTSTR guid)
+BOOL COutgoingQueue::MarkFailed(LPCTSTR guid, BOOL writeFile)
 {
     if (!IsGuidText(guid))
         return FALSE;
@@ -223,7 +242,16 @@ BOOL COutgoingQueue::MarkFailed(LPCTSTR guid)
     if (entry == NULL)
         return FALSE;
     entry->IncrementFailedAttempts();
-    return WriteFile(entry);
+    return !writeFile || WriteFile(entry);
+}
+
+BOOL COutgoingQueue::RewriteFile(LPCTSTR guid)
+{
+    if (!IsGuidText(guid))
+        return FALSE;
+    CSingleLock lock(&m_lock, TRUE);
+    COutgoingMessage* entry = Find(guid);
+    return entry != NULL && WriteFile(entry);
 }
 
 BOOL COutgoingQueue::IsFailed(LPCTSTR guid)

@@ -49,9 +49,18 @@ public:
     // Drops the entry of that guid and deletes its file. A text that is not a GUID text is
     // ignored. TRUE when an entry was queued.
     BOOL Remove(LPCTSTR guid);
-    // Counts one failure of the entry and rewrites its file; FALSE when no entry has that
-    // guid or the file could not be rewritten (the count in memory still goes up).
-    BOOL MarkFailed(LPCTSTR guid);
+    // Drops the entry but leaves its file, for a caller that deletes it later
+    // (DeleteEntryFile); until then a restart loads the entry again.
+    BOOL RemoveKeepingFile(LPCTSTR guid);
+    // Deletes the queue file of a guid when there is one.
+    void DeleteEntryFile(LPCTSTR guid);
+    // Counts one failure of the entry and, with writeFile, rewrites its file; FALSE when no
+    // entry has that guid or the file could not be rewritten (the count in memory still
+    // goes up).
+    BOOL MarkFailed(LPCTSTR guid, BOOL writeFile = TRUE);
+    // Writes the entry's file as the entry now stands; FALSE when none is queued or the
+    // file could not be written.
+    BOOL RewriteFile(LPCTSTR guid);
     BOOL IsFailed(LPCTSTR guid);
 
     // The entry of that guid with a reference for the caller, or NULL.

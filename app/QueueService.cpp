@@ -5,8 +5,13 @@
 #include "messaging/XMLElement.h"
 
 CQueueService::CQueueService(COutgoingQueue* queue, CQueueHistory* history)
-    : m_queue(queue), m_history(history)
+    : m_queue(queue), m_history(history), m_historyChanged(FALSE)
 {
+}
+
+CQueueService::~CQueueService()
+{
+    CommitResults();
 }
 
 CString CQueueService::Enqueue(const CXMLElement* document)
@@ -57,13 +62,17 @@ void CQueueService::OnServerResult(const CReliableResponse* response)
     if (response == NULL || m_queue == NULL)
         return;
     CString guid = response->GetGuid();
+    CSingleLock lock(&m_lock, TRUE);
     if (response->GetResultCode() == _T("SUCCESS"))
     {
-        m_queue->Remove(guid);
+        m_queue->RemoveKeepingFile(guid);
+        // Only a GUID text ever names a queue file.
+        if (IsGuidText(guid))
+            m_removedFiles.Add(guid);
         if (response->GetType() == _T("PACKAGE_HEADER") && m_history != NULL)
         {
-            m_history->MarkAcked(guid);
-            m_history->SaveAll();
+            m_history->NoteAcked(guid);
+            m_historyChanged = TRUE;
         }
     }
     else if (response->GetResultCode() == _T("PERMANENT_ERROR"))
@@ -74,16 +83,47 @@ void CQueueService::OnServerResult(const CReliableResponse* response)
 
 void CQueueService::OnRefused(LPCTSTR guid)
 {
-    if (m_queue != NULL && guid != NULL)
-        CountFailure(guid);
+    if (m_queue == NULL || guid == NULL)
+        return;
+    CSingleLock lock(&m_lock, TRUE);
+    CountFailure(guid);
+    lock.Unlock();
+    CommitResults();
 }
 
 void CQueueService::CountFailure(const CString& guid)
 {
-    m_queue->MarkFailed(guid);
+    if (!m_queue->MarkFailed(guid, FALSE))
+        return;
     if (m_queue->IsFailed(guid) && m_history != NULL)
     {
-        m_history->MarkFailed(guid);
-        m_history->SaveAll();
+        // The last failure reaches the queue file only after the history has it: the
+        // sender drops a failed entry without looking at the history again.
+        m_history->NoteFailed(guid);
+        m_historyChanged = TRUE;
+        m_rewrittenFiles.Add(guid);
     }
+    else
+        m_queue->RewriteFile(guid);
+}
+
+BOOL CQueueService::CommitResults()
+{
+    CSingleLock lock(&m_lock, TRUE);
+    if (m_historyChanged)
+    {
+        if (m_history != NULL && !m_history->SaveChanges())
+            return FALSE;
+        m_historyChanged = FALSE;
+    }
+    if (m_queue != NULL)
+    {
+        for (INT_PTR i = 0; i < m_removedFiles.GetSize(); i++)
+            m_queue->DeleteEntryFile(m_removedFiles[i]);
+        for (INT_PTR i = 0; i < m_rewrittenFiles.GetSize(); i++)
+            m_queue->RewriteFile(m_rewrittenFiles[i]);
+    }
+    m_removedFiles.RemoveAll();
+    m_rewrittenFiles.RemoveAll();
+    return TRUE;
 }

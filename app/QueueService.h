@@ -3,6 +3,7 @@
 // the server's answer to a queued one.
 #include "afx.h"
 #include "afxcoll.h"
+#include "afxmt.h"
 
 class COutgoingQueue;
 class CReliableResponse;
@@ -13,9 +14,11 @@ class CQueueHistory
 {
 public:
     virtual ~CQueueHistory() {}
-    virtual void MarkAcked(LPCTSTR guid) = 0;
-    virtual void MarkFailed(LPCTSTR guid) = 0;
-    virtual BOOL SaveAll() = 0;
+    // Set the entry's flag in memory; SaveChanges writes it.
+    virtual void NoteAcked(LPCTSTR guid) = 0;
+    virtual void NoteFailed(LPCTSTR guid) = 0;
+    // Writes whatever changed since it was last written; FALSE when a file was not written.
+    virtual BOOL SaveChanges() = 0;
 };
 
 class CQueueService
@@ -37,15 +40,38 @@ public:
     // "SUCCESS" removes the entry (and acknowledges a "PACKAGE_HEADER" in the history),
     // "PERMANENT_ERROR" counts a failure (and marks the history item failed at the last
     // one); any other code changes nothing. Runs on the connection's receive thread.
+    //
+    // The answers change memory at once; what they change on disk waits for CommitResults,
+    // so that a burst of answers costs one history save. Until then a confirmed entry keeps
+    // its queue file: a program that dies in between sends it again after its restart and
+    // the server confirms it again, so neither the registration nor its acknowledgement
+    // is lost.
     void OnServerResult(const CReliableResponse* response);
-    // A queued document that can never be sent counts a failure as "PERMANENT_ERROR" does.
+    // Writes what the answers since the last call changed: the history first, then the
+    // queue files (deleted, or rewritten for a last failure). The receive thread calls it
+    // once it has handled all that arrived; whoever saves the store at a log-off or at the
+    // end calls it before. FALSE when the history could not be written: the queue files
+    // then wait for the next call.
+    BOOL CommitResults();
+    // A queued document that can never be sent counts a failure as "PERMANENT_ERROR" does,
+    // written at once: the sender's thread has no later moment that commits it.
     void OnRefused(LPCTSTR guid);
 
     void SetHistory(CQueueHistory* history) { m_history = history; }
+
+    // Commits what is left; the queue and the history must still exist.
+    ~CQueueService();
 
 private:
     void CountFailure(const CString& guid);
 
     COutgoingQueue* m_queue;
     CQueueHistory* m_history;
+    CCriticalSection m_lock;
+    CStringArray m_removedFiles;
+    CStringArray m_rewrittenFiles;
+    BOOL m_historyChanged;
+
+    CQueueService(const CQueueService&) = delete;
+    CQueueService& operator=(const CQueueService&) = delete;
 };

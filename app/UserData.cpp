@@ -1,4 +1,6 @@
 #include "app/UserData.h"
+#include "app/EventCodeIcon.h"
+#include "app/RecordSink.h"
 #include "messaging/XMLElement.h"
 #include "ui/AlphaImage.h"
 
@@ -61,18 +63,37 @@ void ReleaseAllIn(CPtrArray& array)
     array.RemoveAll();
 }
 
-CXMLElement* ListToXml(LPCTSTR pszName, const CPtrArray& records, CXMLElement* (*pfnItem)(const void*))
+template <class T> CXMLElement* BuildElement(const T& record, BOOL bOwnedByParent)
 {
-    CXMLElement* pList = new CXMLElement(pszName);
+    CElementSink sink(bOwnedByParent);
+    record.Write(sink);
+    return sink.Take();
+}
+
+// A list element holding one element per record (null entries left out).
+template <class T, class Sink> void WriteList(Sink& sink, LPCTSTR pszName, const CPtrArray& records)
+{
+    sink.Start(pszName);
     for (INT_PTR i = 0; i < records.GetSize(); i++)
     {
-        if (records.GetAt(i) == NULL)
-            continue;
-        CXMLElement* pChild = pfnItem(records.GetAt(i));
-        if (pChild != NULL)
-            pList->AddChild(pChild);
+        if (records.GetAt(i) != NULL)
+            ((const T*)records.GetAt(i))->Write(sink);
     }
-    return pList;
+    sink.End();
+}
+
+template <class T> CXMLElement* ListToXml(LPCTSTR pszName, const CPtrArray& records)
+{
+    CElementSink sink(FALSE);
+    WriteList<T>(sink, pszName, records);
+    return sink.Take();
+}
+
+template <class T> BOOL WriteListXml(CXMLFileWriter& writer, LPCTSTR pszName, const CPtrArray& records)
+{
+    CFileSink sink(writer);
+    WriteList<T>(sink, pszName, records);
+    return sink.IsOk();
 }
 
 } // namespace
@@ -107,18 +128,23 @@ CString CLocation::GetText() const
     return m_strName.IsEmpty() ? m_strId : m_strName;
 }
 
+template <class Sink> void CLocation::Write(Sink& sink) const
+{
+    sink.Start(_T("lo"));
+    sink.Text(_T("id"), m_strId);
+    sink.Text(_T("nm"), m_strName);
+    sink.End();
+}
+
 CXMLElement* CLocation::ToXml(BOOL bOwnedByParent) const
 {
-    CXMLElement* pElement = new CXMLElement(_T("lo"), bOwnedByParent);
-    pElement->AddAttribute(_T("id"), m_strId);
-    pElement->AddAttribute(_T("nm"), m_strName);
-    return pElement;
+    return BuildElement(*this, bOwnedByParent);
 }
 
 // ---------------------------------------------------------------------------------------
 
 CEventCode::CEventCode()
-    : m_pIcon(NULL), m_bUs(0), m_bRw(0), m_bEp(0), m_bSpe(0)
+    : m_pIcon(NULL), m_pIconSource(NULL), m_bUs(0), m_bRw(0), m_bEp(0), m_bSpe(0)
 {
 }
 
@@ -126,6 +152,8 @@ CEventCode::~CEventCode()
 {
     ReleaseAllIn(m_locations);
     delete m_pIcon;
+    if (m_pIconSource != NULL)
+        m_pIconSource->Release();
 }
 
 void CEventCode::SetIcon(CAlphaImage* pIcon)
@@ -134,6 +162,22 @@ void CEventCode::SetIcon(CAlphaImage* pIcon)
         return;
     delete m_pIcon;
     m_pIcon = pIcon;
+}
+
+void CEventCode::SetIconSource(CEventCodeIcon* pSource)
+{
+    if (pSource != NULL)
+        pSource->AddRef();
+    if (m_pIconSource != NULL)
+        m_pIconSource->Release();
+    m_pIconSource = pSource;
+}
+
+CAlphaImage* CEventCode::GetIcon() const
+{
+    if (m_pIcon != NULL || m_pIconSource == NULL)
+        return m_pIcon;
+    return m_pIconSource->GetImage();
 }
 
 void CEventCode::AddLocation(CLocation* pLocation)
@@ -156,21 +200,24 @@ CString CEventCode::GetText() const
     return m_strName.IsEmpty() ? m_strId : m_strName;
 }
 
+template <class Sink> void CEventCode::Write(Sink& sink) const
+{
+    sink.Start(_T("ec"));
+    sink.Text(_T("id"), m_strId);
+    sink.Text(_T("nm"), m_strName);
+    sink.Number(_T("us"), m_bUs ? 1 : 0);
+    sink.Number(_T("rw"), m_bRw ? 1 : 0);
+    sink.Text(_T("ip"), m_strIconPath);
+    sink.Number(_T("ep"), m_bEp ? 1 : 0);
+    sink.Number(_T("spe"), m_bSpe ? 1 : 0);
+    for (INT_PTR i = 0; i < m_locations.GetSize(); i++)
+        ((const CLocation*)m_locations.GetAt(i))->Write(sink);
+    sink.End();
+}
+
 CXMLElement* CEventCode::ToXml(BOOL bOwnedByParent) const
 {
-    CXMLElement* pElement = new CXMLElement(_T("ec"), bOwnedByParent);
-    pElement->AddAttribute(_T("id"), m_strId);
-    pElement->AddAttribute(_T("nm"), m_strName);
-    pElement->AddAttributeInt(_T("us"), m_bUs ? 1 : 0);
-    pElement->AddAttributeInt(_T("rw"), m_bRw ? 1 : 0);
-    pElement->AddAttribute(_T("ip"), m_strIconPath);
-    pElement->AddAttributeInt(_T("ep"), m_bEp ? 1 : 0);
-    pElement->AddAttributeInt(_T("spe"), m_bSpe ? 1 : 0);
-    for (INT_PTR i = 0; i < m_locations.GetSize(); i++)
-    {
-        pElement->AddChild(((const CLocation*)m_locations.GetAt(i))->ToXml(TRUE));
-    }
-    return pElement;
+    return BuildElement(*this, bOwnedByParent);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -188,12 +235,17 @@ CString CEventFieldValue::GetText() const
     return m_strEfvt;
 }
 
+template <class Sink> void CEventFieldValue::Write(Sink& sink) const
+{
+    sink.Start(_T("efv"));
+    sink.Text(_T("id"), m_strId);
+    sink.Text(_T("efvt"), m_strEfvt);
+    sink.End();
+}
+
 CXMLElement* CEventFieldValue::ToXml(BOOL bOwnedByParent) const
 {
-    CXMLElement* pElement = new CXMLElement(_T("efv"), bOwnedByParent);
-    pElement->AddAttribute(_T("id"), m_strId);
-    pElement->AddAttribute(_T("efvt"), m_strEfvt);
-    return pElement;
+    return BuildElement(*this, bOwnedByParent);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -223,16 +275,19 @@ CEventFieldValue* CEventStatus::GetValue(int nIndex) const
     return (CEventFieldValue*)m_values.GetAt(nIndex);
 }
 
+template <class Sink> void CEventStatus::Write(Sink& sink) const
+{
+    sink.Start(_T("es"));
+    sink.Number(_T("esiu"), m_bEsiu ? 1 : 0);
+    sink.Text(_T("eslc"), m_strEslc);
+    for (INT_PTR i = 0; i < m_values.GetSize(); i++)
+        ((const CEventFieldValue*)m_values.GetAt(i))->Write(sink);
+    sink.End();
+}
+
 CXMLElement* CEventStatus::ToXml(BOOL bOwnedByParent) const
 {
-    CXMLElement* pElement = new CXMLElement(_T("es"), bOwnedByParent);
-    pElement->AddAttributeInt(_T("esiu"), m_bEsiu ? 1 : 0);
-    pElement->AddAttribute(_T("eslc"), m_strEslc);
-    for (INT_PTR i = 0; i < m_values.GetSize(); i++)
-    {
-        pElement->AddChild(((const CEventFieldValue*)m_values.GetAt(i))->ToXml(TRUE));
-    }
-    return pElement;
+    return BuildElement(*this, bOwnedByParent);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -255,13 +310,18 @@ CArticle* CArticle::Clone() const
     return pCopy;
 }
 
+template <class Sink> void CArticle::Write(Sink& sink) const
+{
+    sink.Start(_T("article"));
+    sink.Text(_T("id"), m_strId);
+    sink.Text(_T("name"), m_strName);
+    sink.Number(_T("count"), m_nCount);
+    sink.End();
+}
+
 CXMLElement* CArticle::ToXml(BOOL bOwnedByParent) const
 {
-    CXMLElement* pElement = new CXMLElement(_T("article"), bOwnedByParent);
-    pElement->AddAttribute(_T("id"), m_strId);
-    pElement->AddAttribute(_T("name"), m_strName);
-    pElement->AddAttributeInt(_T("count"), m_nCount);
-    return pElement;
+    return BuildElement(*this, bOwnedByParent);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -284,38 +344,55 @@ BOOL CSetting::GetBool() const
     return GetInt() == 1;
 }
 
+template <class Sink> void CSetting::Write(Sink& sink) const
+{
+    sink.Start(_T("setting"));
+    sink.Text(_T("key"), m_strKey);
+    sink.Text(_T("value"), m_strValue);
+    sink.End();
+}
+
 CXMLElement* CSetting::ToXml(BOOL bOwnedByParent) const
 {
-    CXMLElement* pElement = new CXMLElement(_T("setting"), bOwnedByParent);
-    pElement->AddAttribute(_T("key"), m_strKey);
-    pElement->AddAttribute(_T("value"), m_strValue);
-    return pElement;
+    return BuildElement(*this, bOwnedByParent);
 }
 
 // ---------------------------------------------------------------------------------------
 
-namespace
-{
-
-template<class T>
-CXMLElement* OwnedChildOf(const void* pRecord)
-{
-    return ((const T*)pRecord)->ToXml(TRUE);
-}
-
-} // namespace
 
 CXMLElement* EventCodesToXml(const CPtrArray& eventCodes)
 {
-    return ListToXml(_T("ecs"), eventCodes, OwnedChildOf<CEventCode>);
+    return ListToXml<CEventCode>(_T("ecs"), eventCodes);
 }
 
 CXMLElement* ArticlesToXml(const CPtrArray& articles)
 {
-    return ListToXml(_T("articles"), articles, OwnedChildOf<CArticle>);
+    return ListToXml<CArticle>(_T("articles"), articles);
 }
 
 CXMLElement* SettingsToXml(const CPtrArray& settings)
 {
-    return ListToXml(_T("settings"), settings, OwnedChildOf<CSetting>);
+    return ListToXml<CSetting>(_T("settings"), settings);
+}
+
+BOOL WriteEventCodesXml(CXMLFileWriter& writer, const CPtrArray& eventCodes)
+{
+    return WriteListXml<CEventCode>(writer, _T("ecs"), eventCodes);
+}
+
+BOOL WriteArticlesXml(CXMLFileWriter& writer, const CPtrArray& articles)
+{
+    return WriteListXml<CArticle>(writer, _T("articles"), articles);
+}
+
+BOOL WriteSettingsXml(CXMLFileWriter& writer, const CPtrArray& settings)
+{
+    return WriteListXml<CSetting>(writer, _T("settings"), settings);
+}
+
+BOOL WriteEventStatusXml(CXMLFileWriter& writer, const CEventStatus& status)
+{
+    CFileSink sink(writer);
+    status.Write(sink);
+    return sink.IsOk();
 }

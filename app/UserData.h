@@ -7,7 +7,9 @@
 #include "foundation/VKOObject.h"
 
 class CAlphaImage;
+class CEventCodeIcon;
 class CXMLElement;
+class CXMLFileWriter;
 class CDataStore;
 
 // Decimal text as the server and the program's files write numbers: leading white space and
@@ -38,6 +40,8 @@ public:
     virtual CString GetText() const;
     // A new "lo" element owned by the caller.
     CXMLElement* ToXml(BOOL bOwnedByParent = FALSE) const;
+    // The same element into a sink (RecordSink.h).
+    template <class Sink> void Write(Sink& sink) const;
 
 private:
     CString m_strId;
@@ -71,7 +75,11 @@ public:
 
     // The icon belongs to the event code; a previous one is deleted.
     void SetIcon(CAlphaImage* pIcon);
-    CAlphaImage* GetIcon() const { return m_pIcon; }
+    // The icon file, decoded when the icon is first asked for; takes a reference. An icon
+    // set with SetIcon comes first.
+    void SetIconSource(CEventCodeIcon* pSource);
+    // The icon, or NULL when there is none or its file cannot be used.
+    CAlphaImage* GetIcon() const;
 
     // Takes a reference and appends.
     void AddLocation(CLocation* pLocation);
@@ -82,6 +90,8 @@ public:
     virtual CString GetText() const;
     // A new "ec" element with its "lo" children, owned by the caller.
     CXMLElement* ToXml(BOOL bOwnedByParent = FALSE) const;
+    // The same element into a sink (RecordSink.h).
+    template <class Sink> void Write(Sink& sink) const;
 
 private:
     CString m_strId;
@@ -90,6 +100,7 @@ private:
     CPtrArray m_locations;
     CString m_strIconPath;
     CAlphaImage* m_pIcon;
+    CEventCodeIcon* m_pIconSource;
     BYTE m_bUs;
     BYTE m_bRw;
     BYTE m_bEp;
@@ -111,6 +122,8 @@ public:
     virtual CString GetText() const;
     // A new "efv" element owned by the caller.
     CXMLElement* ToXml(BOOL bOwnedByParent = FALSE) const;
+    // The same element into a sink (RecordSink.h).
+    template <class Sink> void Write(Sink& sink) const;
 
 private:
     CString m_strId;
@@ -137,6 +150,8 @@ public:
 
     // A new "es" element with its "efv" children, owned by the caller.
     CXMLElement* ToXml(BOOL bOwnedByParent = FALSE) const;
+    // The same element into a sink (RecordSink.h).
+    template <class Sink> void Write(Sink& sink) const;
 
 private:
     BYTE m_bEsiu;
@@ -164,6 +179,8 @@ public:
 
     // A new "article" element owned by the caller; "count" is always written.
     CXMLElement* ToXml(BOOL bOwnedByParent = FALSE) const;
+    // The same element into a sink (RecordSink.h).
+    template <class Sink> void Write(Sink& sink) const;
 
 private:
     CString m_strId;
@@ -190,6 +207,8 @@ public:
 
     // A new "setting" element owned by the caller.
     CXMLElement* ToXml(BOOL bOwnedByParent = FALSE) const;
+    // The same element into a sink (RecordSink.h).
+    template <class Sink> void Write(Sink& sink) const;
 
 private:
     CString m_strKey;
@@ -203,6 +222,11 @@ private:
 CXMLElement* EventCodesToXml(const CPtrArray& eventCodes);   // "ecs"
 CXMLElement* ArticlesToXml(const CPtrArray& articles);       // "articles"
 CXMLElement* SettingsToXml(const CPtrArray& settings);       // "settings"
+// The same lists written through an open file; FALSE when a write failed.
+BOOL WriteEventCodesXml(CXMLFileWriter& writer, const CPtrArray& eventCodes);
+BOOL WriteArticlesXml(CXMLFileWriter& writer, const CPtrArray& articles);
+BOOL WriteSettingsXml(CXMLFileWriter& writer, const CPtrArray& settings);
+BOOL WriteEventStatusXml(CXMLFileWriter& writer, const CEventStatus& status);
 
 // The store whose settings the application reads; installed when the controller is made.
 // With none installed every setting reads as missing.

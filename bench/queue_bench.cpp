@@ -1,6 +1,7 @@
 // The outgoing queue's costs on this machine: adding one entry (its file written whole and
 // flushed) against a bare write + flush + move of the same bytes, and loading a queue of
-// 10,000 files at start with its peak memory, against reading the same files raw.
+// 10,000 files at start with its peak memory, against reading the same files raw, in turns
+// (the first turn of either would otherwise pay for a cold file cache).
 #include <windows.h>
 #include <psapi.h>
 #include <stdio.h>
@@ -19,6 +20,7 @@ namespace
 
 const int kAdds = 1000;
 const int kLoadFiles = 10000;
+const int kLoadTurns = 5;
 
 double Median(std::vector<double> values)
 {
@@ -139,10 +141,9 @@ int main()
         }
     }
 
-    // Raw read of the same files, the floor of the load.
-    double rawStart = Now();
-    size_t rawBytes = 0;
-    {
+    // Raw reads of the same files, the floor of the load, in turns with the queue's loads.
+    auto rawRead = [&](size_t& bytes) {
+        bytes = 0;
         WIN32_FIND_DATA found;
         HANDLE search = FindFirstFile(loadFolder + _T("\\*.msg"), &found);
         std::vector<char> buffer(1 << 16);
@@ -152,22 +153,41 @@ int main()
                                      OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, NULL);
             DWORD read = 0;
             while (ReadFile(file, &buffer[0], (DWORD)buffer.size(), &read, NULL) && read > 0)
-                rawBytes += read;
+                bytes += read;
             CloseHandle(file);
         } while (FindNextFile(search, &found));
         FindClose(search);
-    }
-    double rawLoad = Now() - rawStart;
-
+    };
+    std::vector<double> loads, rawLoads, loadRatios;
+    size_t rawBytes = 0;
+    int loadedCount = 0, rewritten = 0;
     PROCESS_MEMORY_COUNTERS before, after;
-    SIZE_T peakBefore = PeakWorkingSet(before);
-    double loadStart = Now();
-    COutgoingQueue* loaded = new COutgoingQueue(loadFolder);
-    double load = Now() - loadStart;
-    SIZE_T peakAfter = PeakWorkingSet(after);
-    int loadedCount = loaded->GetCount();
-    int rewritten = loaded->GetRewrittenCount();
-    delete loaded;
+    SIZE_T peakBefore = 0, peakAfter = 0;
+    for (int turn = 0; turn < kLoadTurns; turn++)
+    {
+        double rawStart = Now();
+        rawRead(rawBytes);
+        rawLoads.push_back(Now() - rawStart);
+
+        if (turn == 0)
+            peakBefore = PeakWorkingSet(before);
+        double loadStart = Now();
+        COutgoingQueue* loaded = new COutgoingQueue(loadFolder);
+        loads.push_back(Now() - loadStart);
+        if (turn == 0)
+            peakAfter = PeakWorkingSet(after);
+        loadedCount = loaded->GetCount();
+        rewritten = loaded->GetRewrittenCount();
+        delete loaded;
+        loadRatios.push_back(loads.back() / rawLoads.back());
+        if (loadedCount != kLoadFiles)
+        {
+            printf("load %d found %d of %d entries\n", turn + 1, loadedCount, kLoadFiles);
+            return 1;
+        }
+    }
+    double load = *std::min_element(loads.begin(), loads.end());
+    double rawLoad = *std::min_element(rawLoads.begin(), rawLoads.end());
 
     // Adds one by one, each file written whole and flushed, against the bare write + flush +
     // move of a file of the same size.
@@ -209,10 +229,14 @@ int main()
     printf("add one entry (written whole, flushed): median %.3f ms over %d adds\n", add * 1000, kAdds);
     printf("floor: bare write + flush + move of %u bytes: median %.3f ms (add / floor = %.2f)\n",
            (unsigned)fileBytes.size(), floor * 1000, floor > 0 ? add / floor : 0.0);
-    printf("load %d files at start: %.1f ms (%.1f us per file), %d entries, %d rewritten\n", kLoadFiles, load * 1000,
-           load * 1e6 / kLoadFiles, loadedCount, rewritten);
-    printf("floor: raw read of the same %u bytes: %.1f ms (load / floor = %.1f)\n", (unsigned)rawBytes, rawLoad * 1000,
-           rawLoad > 0 ? load / rawLoad : 0.0);
+    printf("load %d files at start: best %.1f ms (%.1f us per file), median %.1f ms, %d entries, %d rewritten\n",
+           kLoadFiles, load * 1000, load * 1e6 / kLoadFiles, Median(loads) * 1000, loadedCount, rewritten);
+    std::vector<double> sortedRatios = loadRatios;
+    std::sort(sortedRatios.begin(), sortedRatios.end());
+    printf("floor: raw read of the same %u bytes: best %.1f ms, median %.1f ms; load / floor = %.2f (best against best; "
+           "goal <= 1.3); turn by turn min %.2f / median %.2f / max %.2f over %d turns\n",
+           (unsigned)rawBytes, rawLoad * 1000, Median(rawLoads) * 1000, rawLoad > 0 ? load / rawLoad : 0.0,
+           sortedRatios.front(), Median(loadRatios), sortedRatios.back(), kLoadTurns);
     printf("peak memory of the load: working set +%.1f MB (%.1f -> %.1f MB), pagefile +%.1f MB (%.1f -> %.1f MB)\n",
            (double)(peakAfter - peakBefore) / 1048576.0, peakBefore / 1048576.0, peakAfter / 1048576.0,
            ((double)after.PeakPagefileUsage - (double)before.PeakPagefileUsage) / 1048576.0,

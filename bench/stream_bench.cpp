@@ -1,10 +1,15 @@
-// Receive throughput of the server stream: the same bytes from the same loopback socket,
-// once through CXMLConnection (handshake, expat, callbacks, "compressed" payloads) and
-// once read raw without parsing, in the same run.
+// Receive throughput of the server stream, the same bytes from the same loopback socket in
+// turns within one run: through CXMLConnection (handshake, expat, callbacks, "compressed"
+// payloads), through one thread that does the same job plainly (reads the socket, parses
+// with expat, decodes, inflates and parses each payload once, calls the same callbacks),
+// read raw without parsing, and expat alone on the same bytes in memory with the payloads
+// parsed too.
 #include <winsock2.h>
 #include <windows.h>
 #include <stdio.h>
 #include <string>
+#include <vector>
+#include <algorithm>
 #include <expat.h>
 #include "messaging/Compressed.h"
 #include "messaging/XMLConnection.h"
@@ -13,7 +18,7 @@
 namespace
 {
 
-const int kRounds = 3;
+const int kRounds = 7;
 const int kBlocks = 6000;   // each block: a mix of data elements, see MakeStream
 
 std::string PackageHeader(int n)
@@ -197,19 +202,27 @@ double RunParsed(const std::string& stream, int topLevel, int* starts)
     return seconds;
 }
 
+// A socket connected to the benchmark's sender on this machine; s is set either way, to be
+// closed by the caller.
+bool ConnectLoopback(unsigned port, SOCKET& s)
+{
+    s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons((u_short)port);
+    address.sin_addr.s_addr = inet_addr("127.0.0.1");
+    return s != INVALID_SOCKET && connect(s, (sockaddr*)&address, sizeof(address)) == 0;
+}
+
 // Seconds to read the same bytes raw, in blocks of the connection's size.
 double RunRaw(const std::string& stream)
 {
     unsigned port = 0;
     Sender sender = { Listen(&port), &stream, false, {} };
     HANDLE thread = CreateThread(NULL, 0, SendThread, &sender, 0, NULL);
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons((u_short)port);
-    address.sin_addr.s_addr = inet_addr("127.0.0.1");
+    SOCKET s = INVALID_SOCKET;
     double seconds = -1;
-    if (connect(s, (sockaddr*)&address, sizeof(address)) == 0)
+    if (ConnectLoopback(port, s))
     {
         static char buffer[16385];
         size_t got = 0;
@@ -232,35 +245,152 @@ double RunRaw(const std::string& stream)
     return seconds;
 }
 
-void XMLCALL CountStart(void* data, const XML_Char*, const XML_Char**)
+// The job of the stream's receive side done plainly on the calling thread: expat over the
+// stream, each "compressed" payload decoded, inflated and parsed once by a second parser,
+// and every element handed to the callback as the connection hands it.
+class COneThreadReader
 {
-    ++*(int*)data;
-}
+public:
+    explicit COneThreadReader(CXMLConnectionCallback* callback)
+        : m_callback(callback), m_stream(XML_ParserCreate(L"ISO-8859-1")), m_payload(XML_ParserCreate(L"ISO-8859-1")),
+          m_depth(2), m_inPayload(false)
+    {
+        XML_Parse(m_stream, "<stream> ", 9, 0);
+        XML_SetUserData(m_stream, this);
+        XML_SetElementHandler(m_stream, Start, End);
+        XML_SetCharacterDataHandler(m_stream, Text);
+    }
+    ~COneThreadReader()
+    {
+        XML_ParserFree(m_stream);
+        XML_ParserFree(m_payload);
+    }
+    bool Feed(const char* data, int length) { return XML_Parse(m_stream, data, length, 0) == XML_STATUS_OK; }
 
-void XMLCALL IgnoreEnd(void*, const XML_Char*)
+private:
+    static bool Is(const XML_Char* name, const wchar_t* expected) { return _wcsicmp(name, expected) == 0; }
+
+    static void XMLCALL Start(void* data, const XML_Char* name, const XML_Char** attributes)
+    {
+        COneThreadReader* self = (COneThreadReader*)data;
+        self->m_depth++;
+        if (Is(name, L"compressed"))
+            self->Unpack(attributes);
+        else if (!Is(name, L"ping") && !Is(name, L"pong") && !Is(name, L"stream") && !Is(name, L"uncompressed"))
+            self->m_callback->OnStartElement(NULL, name, (LPCTSTR*)attributes);
+    }
+    static void XMLCALL End(void* data, const XML_Char* name)
+    {
+        COneThreadReader* self = (COneThreadReader*)data;
+        self->m_depth--;
+        self->m_callback->OnEndElement(NULL, name);
+        if (self->m_depth == 2 && !Is(name, L"ping") && !Is(name, L"pong"))
+            self->m_callback->OnElementComplete(NULL);
+    }
+    static void XMLCALL Text(void* data, const XML_Char* text, int length)
+    {
+        ((COneThreadReader*)data)->m_callback->OnCharacterData(NULL, text, length);
+    }
+
+    void Unpack(const XML_Char** attributes)
+    {
+        if (m_inPayload)
+            return;
+        const XML_Char* d = NULL;
+        int l = 0;
+        for (int i = 0; attributes[i] != NULL; i += 2)
+        {
+            if (Is(attributes[i], L"d"))
+                d = attributes[i + 1];
+            else if (Is(attributes[i], L"l"))
+                l = _wtoi(attributes[i + 1]);
+        }
+        if (d == NULL || l <= 0)
+            return;
+        std::vector<BYTE> buffer(l + 1);
+        int length = 0;
+        if (!DecompressFromBase64(d, (int)wcslen(d), &buffer[0], l, &length))
+            return;
+        XML_ParserReset(m_payload, L"ISO-8859-1");
+        XML_Parse(m_payload, "<stream> ", 9, 0);
+        XML_SetUserData(m_payload, this);
+        XML_SetElementHandler(m_payload, Start, End);
+        XML_SetCharacterDataHandler(m_payload, Text);
+        m_inPayload = true;
+        XML_Parse(m_payload, (const char*)&buffer[0], length, 0);
+        m_inPayload = false;
+    }
+
+    CXMLConnectionCallback* m_callback;
+    XML_Parser m_stream;
+    XML_Parser m_payload;
+    int m_depth;
+    bool m_inPayload;
+};
+
+// Seconds for one thread to read the same bytes from the socket and do the same job.
+double RunOneThread(const std::string& stream, int topLevel, int* starts)
 {
+    unsigned port = 0;
+    Sender sender = { Listen(&port), &stream, false, {} };
+    HANDLE thread = CreateThread(NULL, 0, SendThread, &sender, 0, NULL);
+    SOCKET s = INVALID_SOCKET;
+    double seconds = -1;
+    CountingCallback callback(topLevel);
+    if (ConnectLoopback(port, s))
+    {
+        COneThreadReader reader(&callback);
+        static char buffer[16385];
+        bool ok = true;
+        while (ok && callback.m_completed < topLevel)
+        {
+            int n = recv(s, buffer, 16375, 0);
+            if (n <= 0)
+                break;
+            buffer[n] = 0;
+            ok = reader.Feed(buffer, n);
+        }
+        if (ok && callback.m_completed == topLevel)
+            seconds = Seconds(sender.started, callback.m_finished);
+    }
+    *starts = callback.m_starts;
+    closesocket(s);
+    WaitForSingleObject(thread, 10000);
+    CloseHandle(thread);
+    closesocket(sender.listener);
+    return seconds;
 }
 
 // Seconds for expat alone (the same UTF-16 build and encoding) over the same bytes in the
-// same blocks, without socket, payloads or callbacks: the best a parsing reader can do.
-double RunExpat(const std::string& stream)
+// same blocks, in memory, with the payloads inflated and parsed too: the best a parsing
+// reader can do.
+double RunExpat(const std::string& stream, int topLevel)
 {
+    CountingCallback callback(topLevel);
     LARGE_INTEGER started, finished;
     QueryPerformanceCounter(&started);
-    XML_Parser parser = XML_ParserCreate(L"ISO-8859-1");
-    int starts = 0;
-    XML_SetUserData(parser, &starts);
-    XML_SetElementHandler(parser, CountStart, IgnoreEnd);
-    XML_Parse(parser, "<stream> ", 9, 0);
     bool ok = true;
-    for (size_t at = 0; at < stream.size() && ok; at += 16375)
     {
-        size_t n = stream.size() - at < 16375 ? stream.size() - at : 16375;
-        ok = XML_Parse(parser, stream.data() + at, (int)n, 0) == XML_STATUS_OK;
+        COneThreadReader reader(&callback);
+        for (size_t at = 0; at < stream.size() && ok; at += 16375)
+        {
+            size_t n = stream.size() - at < 16375 ? stream.size() - at : 16375;
+            ok = reader.Feed(stream.data() + at, (int)n);
+        }
     }
-    XML_ParserFree(parser);
     QueryPerformanceCounter(&finished);
-    return ok ? Seconds(started, finished) : -1;
+    return ok && callback.m_completed == topLevel ? Seconds(started, finished) : -1;
+}
+
+struct Spread
+{
+    double min, median, max;
+};
+
+Spread SpreadOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return { values.front(), values[values.size() / 2], values.back() };
 }
 
 }
@@ -275,30 +405,35 @@ int main()
     printf("stream: %.1f MB, %d top-level elements, %d elements in all (%d inside \"compressed\")\n", mb, topLevel,
            elements, kBlocks / 10 * 40);
 
-    double bestParsed = 1e9, bestRaw = 1e9, bestExpat = 1e9;
+    std::vector<double> parsed, oneThread, raw, expat, ratios;
     for (int round = 0; round < kRounds; round++)
     {
-        int starts = 0;
-        double parsed = RunParsed(stream, topLevel, &starts);
-        double raw = RunRaw(stream);
-        double expat = RunExpat(stream);
-        bestExpat = expat > 0 && expat < bestExpat ? expat : bestExpat;
-        if (parsed < 0 || raw < 0 || starts != elements)
+        int starts = 0, oneThreadStarts = 0;
+        double p = RunParsed(stream, topLevel, &starts);
+        double o = RunOneThread(stream, topLevel, &oneThreadStarts);
+        double r = RunRaw(stream);
+        double e = RunExpat(stream, topLevel);
+        if (p < 0 || o < 0 || r < 0 || e < 0 || starts != elements || oneThreadStarts != elements)
         {
-            printf("round %d failed (parsed %.3f s, raw %.3f s, %d of %d elements)\n", round + 1, parsed, raw, starts,
-                   elements);
+            printf("round %d failed (stream %.3f s, one thread %.3f s, raw %.3f s, expat %.3f s, %d and %d of %d elements)\n",
+                   round + 1, p, o, r, e, starts, oneThreadStarts, elements);
             return 1;
         }
-        printf("round %d: stream %.3f s, raw %.3f s\n", round + 1, parsed, raw);
-        bestParsed = parsed < bestParsed ? parsed : bestParsed;
-        bestRaw = raw < bestRaw ? raw : bestRaw;
+        printf("round %d: stream %.3f s, one thread %.3f s, raw %.3f s, expat alone %.3f s\n", round + 1, p, o, r, e);
+        parsed.push_back(p);
+        oneThread.push_back(o);
+        raw.push_back(r);
+        expat.push_back(e);
+        ratios.push_back(o / p);
     }
-    printf("CXMLConnection stream: %.0f elements/s (%.0f top-level/s), %.1f MB/s\n", elements / bestParsed,
-           topLevel / bestParsed, mb / bestParsed);
-    printf("raw socket, no parsing: %.1f MB/s\n", mb / bestRaw);
-    printf("expat alone on the same blocks (payloads left packed): %.1f MB/s\n", mb / bestExpat);
-    printf("stream / raw: %.1f%%, stream / expat alone: %.1f%%\n", 100.0 * bestRaw / bestParsed,
-           100.0 * bestExpat / bestParsed);
+    Spread sp = SpreadOf(parsed), so = SpreadOf(oneThread), sr = SpreadOf(raw), se = SpreadOf(expat), sx = SpreadOf(ratios);
+    printf("CXMLConnection stream: %.0f elements/s (%.0f top-level/s), %.1f MB/s (best of %d)\n", elements / sp.min,
+           topLevel / sp.min, mb / sp.min, kRounds);
+    printf("one thread, same job: %.1f MB/s; raw socket, no parsing: %.1f MB/s; expat alone with payloads: %.1f MB/s\n",
+           mb / so.min, mb / sr.min, mb / se.min);
+    printf("stream / one thread: %.2f of its speed (best against best; goal >= 0.9); round by round min %.2f / median %.2f / max %.2f\n",
+           so.min / sp.min, sx.min, sx.median, sx.max);
+    printf("stream / expat alone: %.2f; stream / raw: %.2f\n", se.min / sp.min, sr.min / sp.min);
     WSACleanup();
     return 0;
 }

@@ -1,9 +1,14 @@
 // The user's files at a realistic size: 500 event codes with their locations and icons, the
 // event status with its values, settings and articles in "data.dat", and 7 days of history
-// with 10,000 entries in "package_header_history.dat". Prints the time to load both files
-// into a store and to save them, the peak memory of a load (measured in a child process of
-// its own, so that nothing before it counts), and the same bytes through expat alone and a
-// bare whole-file write as the floors. Each time is the best of several runs.
+// with 10,000 entries in "package_header_history.dat". Each figure is measured side by side
+// with its floor, in turns within one run, and printed as min / median / max of the ratio:
+//   - the log-on load with 500 icon files on disk against the same load without them;
+//   - saving both files against a bare whole-file write of the same bytes;
+//   - 300 server confirmations of queued registrations (entries removed, the history
+//     marked and saved once) against 300 bare file removals and one bare history write.
+// Also printed: the first draw of every icon (each decoded then), the load against expat
+// alone, and the peak memory of a load (in a child process of its own, so that nothing
+// before it counts).
 #include <windows.h>
 #include <psapi.h>
 #include <shellapi.h>
@@ -11,6 +16,7 @@
 #include <stdio.h>
 #include <algorithm>
 #include <string>
+#include <vector>
 #include "afx.h"
 #include "afxmt.h"
 #include "app/ControllerLink.h"
@@ -18,6 +24,9 @@
 #include "app/DownlinkHandler.h"
 #include "app/HistoryItem.h"
 #include "app/OutgoingMessage.h"
+#include "app/OutgoingQueue.h"
+#include "app/QueueService.h"
+#include "messaging/GuidText.h"
 #include "app/UserData.h"
 #include "messaging/AtomicFile.h"
 #include "messaging/Base64.h"
@@ -28,6 +37,8 @@ namespace
 {
 
 const int Runs = 7;
+// Turns of the side-by-side figures.
+const int Turns = 15;
 const int EventCodes = 500;
 const int LocationsPerCode = 8;
 const int StatusValues = 40;
@@ -50,6 +61,49 @@ double Best(F f, int runs = Runs)
         best = std::min(best, Now() - start);
     }
     return best;
+}
+
+// Times of a and b, run in turns so that both see the same machine.
+template <typename A, typename B>
+void Interleaved(A a, B b, std::vector<double>& timesA, std::vector<double>& timesB, int runs = Runs)
+{
+    for (int i = 0; i < runs; i++)
+    {
+        timesA.push_back(Best(a, 1));
+        timesB.push_back(Best(b, 1));
+    }
+}
+
+struct Spread
+{
+    double min, median, max;
+};
+
+Spread SpreadOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return { values.front(), values[values.size() / 2], values.back() };
+}
+
+// The ratio of each run to its floor of the same turn.
+Spread Ratios(const std::vector<double>& times, const std::vector<double>& floors)
+{
+    std::vector<double> ratios;
+    for (size_t i = 0; i < times.size() && i < floors.size(); i++)
+        ratios.push_back(times[i] / floors[i]);
+    return SpreadOf(ratios);
+}
+
+// The figure is the ratio of the best times, which load on a shared machine only ever adds
+// to; the ratios of the single turns show the spread.
+void PrintFigure(const char* what, const std::vector<double>& times, const char* floorWhat,
+                 const std::vector<double>& floors, const char* goal)
+{
+    Spread t = SpreadOf(times), f = SpreadOf(floors), r = Ratios(times, floors);
+    printf("%s: best %.1f ms (median %.1f); %s: best %.1f ms (median %.1f)\n", what, t.min * 1e3, t.median * 1e3,
+           floorWhat, f.min * 1e3, f.median * 1e3);
+    printf("    ratio %.2f (goal %s); turn by turn min %.2f / median %.2f / max %.2f over %d turns\n", t.min / f.min,
+           goal, r.min, r.median, r.max, (int)times.size());
 }
 
 class CBenchController : public CControllerLink
@@ -81,22 +135,18 @@ void Discard(CDataStore* store, CBenchController& controller)
     controller.SetUser(_T("driver17"));
 }
 
-// Best time of LoadAll into a fresh store; complete stays TRUE while every load read both
-// files whole with all their records.
-double BestLoad(CBenchController& controller, LPCTSTR folder, BOOL& complete)
+// Time of LoadAll into a fresh store; complete stays TRUE while every load read both files
+// whole with all their records.
+double LoadOnce(CBenchController& controller, LPCTSTR folder, BOOL& complete)
 {
-    double best = 1e30;
-    for (int i = 0; i < Runs; i++)
-    {
-        CDataStore* store = NewStore(&controller, folder);
-        double start = Now();
-        BOOL ok = store->LoadAll();
-        best = std::min(best, Now() - start);
-        complete = complete && ok && store->GetEventCodes().GetSize() == EventCodes
-                   && store->GetHistory().GetSize() == HistoryItems;
-        Discard(store, controller);
-    }
-    return best;
+    CDataStore* store = NewStore(&controller, folder);
+    double start = Now();
+    BOOL ok = store->LoadAll();
+    double seconds = Now() - start;
+    complete = complete && ok && store->GetEventCodes().GetSize() == EventCodes
+               && store->GetHistory().GetSize() == HistoryItems;
+    Discard(store, controller);
+    return seconds;
 }
 
 void Fill(CDataStore& store)
@@ -273,6 +323,8 @@ int RunLoadChild(LPCTSTR folder)
     PROCESS_MEMORY_COUNTERS before = { sizeof(before) };
     GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof(before));
     BOOL ok = store->LoadAll();
+    for (INT_PTR i = 0; i < store->GetEventCodes().GetSize(); i++)
+        ((CEventCode*)store->GetEventCodes()[i])->GetIcon();
     PROCESS_MEMORY_COUNTERS after = { sizeof(after) };
     GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof(after));
     printf("%d %.3f %.3f %d %d\n", ok, MB(after.PeakWorkingSetSize - before.WorkingSetSize),
@@ -340,6 +392,81 @@ double BestFileLoad(CBenchController& controller, LPCTSTR folder, LPCTSTR path)
     return best;
 }
 
+
+// Confirmations: the entries of the history items at every step-th place are queued, then
+// answered "SUCCESS" one after another as the receive thread hands them over, and committed
+// once, as the receive thread does when it has handled what arrived. The floor removes as
+// many files of the same size and writes the history's bytes once, whole.
+BOOL MeasureConfirmations(CDataStore& store, const CString& base, std::vector<double>& times,
+                          std::vector<double>& floors)
+{
+    const int Confirmations = 300;
+    CString queueFolder = base + _T("msg"), floorFolder = base + _T("removals");
+    CreateDirectory(floorFolder, NULL);
+    COutgoingQueue queue(queueFolder);
+    CQueueService service(&queue, &store);
+    std::vector<CHistoryItem*> items;
+    const CPtrArray& history = store.GetHistory();
+    for (int i = 0; i < Confirmations; i++)
+        items.push_back((CHistoryItem*)history[(INT_PTR)i * (history.GetSize() / Confirmations)]);
+    CString content = _T("<ph pg=\"p\" ev=\"DELIVERED\" en=\"Delivered to customer\">");
+    while (content.GetLength() < 2000)
+        content += _T("<pl ba=\"3SABCD0000000001\" ts=\"1700000000\" w=\"2.5\"/>");
+    content += _T("</ph>");
+    CString historyPath = store.GetFilePath(CDataStore::HistoryFileName());
+    BOOL ok = TRUE;
+    for (int run = 0; run < Turns && ok; run++)
+    {
+        std::string fileBytes;
+        for (CHistoryItem* item : items)
+        {
+            item->SetAcked(FALSE);
+            COutgoingMessage* entry = new COutgoingMessage();
+            entry->SetGuid(item->GetMessageGuid());
+            entry->SetContent(content);
+            ok = ok && queue.Add(entry);
+            entry->Release();
+        }
+        if (fileBytes.empty())
+            fileBytes = ReadBytes(queue.GetFilePath(items[0]->GetMessageGuid()));
+        for (int i = 0; i < Confirmations; i++)
+        {
+            CString path;
+            path.Format(_T("%s\\%d.msg"), (LPCTSTR)floorFolder, i);
+            ok = ok && WriteFileAtomic(path, fileBytes.data(), (DWORD)fileBytes.size());
+        }
+        double start = Now();
+        for (CHistoryItem* item : items)
+        {
+            CReliableResponse* response = new CReliableResponse();
+            response->SetGuid(item->GetMessageGuid());
+            response->SetType(_T("PACKAGE_HEADER"));
+            response->SetResultCode(_T("SUCCESS"));
+            service.OnServerResult(response);
+            response->Release();
+        }
+        ok = ok && service.CommitResults();
+        times.push_back(Now() - start);
+        ok = ok && queue.GetCount() == 0;
+        std::string historyBytes = ReadBytes(historyPath);
+
+        start = Now();
+        for (int i = 0; i < Confirmations; i++)
+        {
+            CString path;
+            path.Format(_T("%s\\%d.msg"), (LPCTSTR)floorFolder, i);
+            DeleteFile(path);
+        }
+        WriteFileAtomic(historyPath, historyBytes.data(), (DWORD)historyBytes.size());
+        floors.push_back(Now() - start);
+    }
+    for (CHistoryItem* item : items)
+        ok = ok && item->IsAcked() && GetFileAttributes(queue.GetFilePath(item->GetMessageGuid())) == INVALID_FILE_ATTRIBUTES;
+    RemoveDirectory(floorFolder);
+    RemoveDirectory(queueFolder);
+    return ok;
+}
+
 } // namespace
 
 int main()
@@ -351,9 +478,13 @@ int main()
 
     WCHAR temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
-    CString folder;
-    folder.Format(_T("%suserdata_bench_%lu\\"), temp, GetCurrentProcessId());
+    CString base;
+    base.Format(_T("%suserdata_bench_%lu\\"), temp, GetCurrentProcessId());
+    CreateDirectory(base, NULL);
+    // The same files twice: with the icon files beside them, and without.
+    CString folder = base + _T("icons\\"), bareFolder = base + _T("bare\\");
     CreateDirectory(folder, NULL);
+    CreateDirectory(bareFolder, NULL);
 
     CBenchController controller;
     CDataStore* store = NewStore(&controller, folder);
@@ -372,33 +503,66 @@ int main()
            MB(data.size()), EventCodes, LocationsPerCode, StatusValues, Settings, Articles);
     printf("package_header_history.dat: %.2f MB (%d entries over 7 days)\n", MB(history.size()), HistoryItems);
 
-    double saveData = Best([&] { store->SaveData(); });
-    double saveHistory = Best([&] { store->SaveHistory(); });
-    double writeFloor = Best([&] {
+    std::vector<double> saves, saveFloors;
+    Interleaved([&] { store->SaveHistory(); store->SaveData(); }, [&] {
         WriteFileAtomic(dataPath, data.data(), (DWORD)data.size());
         WriteFileAtomic(historyPath, history.data(), (DWORD)history.size());
-    });
+    }, saves, saveFloors, Turns);
+
+    std::vector<double> confirmations, confirmationFloors;
+    BOOL confirmed = MeasureConfirmations(*store, base, confirmations, confirmationFloors);
+    store->SaveAll();
     Discard(store, controller);
 
+    CDataStore* bare = NewStore(&controller, bareFolder);
+    CString bareData = bare->GetFilePath(CDataStore::DataFileName());
+    CString bareHistory = bare->GetFilePath(CDataStore::HistoryFileName());
+    CString bareUserFolder = bare->GetUserFolder();
+    Discard(bare, controller);
+    std::string savedData = ReadBytes(dataPath), savedHistory = ReadBytes(historyPath);
+    if (!WriteFileAtomic(bareData, savedData.data(), (DWORD)savedData.size())
+        || !WriteFileAtomic(bareHistory, savedHistory.data(), (DWORD)savedHistory.size()))
+    {
+        printf("cannot write the files in %ls\n", (LPCTSTR)bareUserFolder);
+        return 1;
+    }
+
     BOOL loadedAll = TRUE;
-    double loadWithIcons = BestLoad(controller, folder, loadedAll);
+    std::vector<double> loadsWithIcons, loads;
+    Interleaved([&] { LoadOnce(controller, folder, loadedAll); }, [&] { LoadOnce(controller, bareFolder, loadedAll); },
+                loadsWithIcons, loads, Turns);
+
+    // What the icons cost when they are drawn: each file decoded once, at its first draw.
+    double firstDraw = 0;
+    int drawn = 0;
+    {
+        CDataStore* loaded = NewStore(&controller, folder);
+        loadedAll = loadedAll && loaded->LoadAll();
+        double start = Now();
+        for (INT_PTR i = 0; i < loaded->GetEventCodes().GetSize(); i++)
+            drawn += ((CEventCode*)loaded->GetEventCodes()[i])->GetIcon() != NULL;
+        firstDraw = Now() - start;
+        Discard(loaded, controller);
+    }
+
     double workingSetMB = 0, privateMB = 0;
     BOOL memoryOk = MeasureLoadMemory(folder, workingSetMB, privateMB);
-
-    DeleteIcons(userFolder);
-    double load = BestLoad(controller, folder, loadedAll);
-    double loadData = BestFileLoad(controller, folder, dataPath);
-    double loadHistory = BestFileLoad(controller, folder, historyPath);
+    double loadData = BestFileLoad(controller, bareFolder, bareData);
+    double loadHistory = BestFileLoad(controller, bareFolder, bareHistory);
     long starts = 0;
-    double expat = Best([&] { starts = ExpatParseFile(dataPath) + ExpatParseFile(historyPath); });
-    double expatData = Best([&] { ExpatParseFile(dataPath); });
+    double expat = Best([&] { starts = ExpatParseFile(bareData) + ExpatParseFile(bareHistory); });
+    double expatData = Best([&] { ExpatParseFile(bareData); });
 
-    printf("save: data.dat %.1f ms, history %.1f ms, both %.1f ms; floor (same bytes, whole-file write) %.1f ms, ratio %.2f\n",
-           saveData * 1e3, saveHistory * 1e3, (saveData + saveHistory) * 1e3, writeFloor * 1e3,
-           (saveData + saveHistory) / writeFloor);
-    printf("load: both files %.1f ms with %d icons decoded, %.1f ms without icon files; "
-           "expat alone %.1f ms (%ld elements), ratio %.2f (without icons)\n",
-           loadWithIcons * 1e3, EventCodes, load * 1e3, expat * 1e3, starts, load / expat);
+    PrintFigure("save of both files", saves, "floor (same bytes, bare whole-file writes)", saveFloors, "<= 2");
+    if (confirmed)
+        PrintFigure("300 confirmations (entries removed, history saved once)", confirmations,
+                    "floor (300 bare file removals + one bare history write)", confirmationFloors, "<= 2");
+    else
+        printf("300 confirmations: FAILED\n");
+    PrintFigure("log-on load with 500 icon files", loadsWithIcons, "the same load without icon files", loads, "<= 1.5");
+    printf("first draw of every icon: %.1f ms for %d icons, each decoded then\n", firstDraw * 1e3, drawn);
+    printf("load without icons, best %.1f ms; expat alone %.1f ms (%ld elements), ratio %.2f\n",
+           SpreadOf(loads).min * 1e3, expat * 1e3, starts, SpreadOf(loads).min / expat);
     printf("load by file (without icons): data.dat %.1f ms (expat %.1f ms), history %.1f ms (expat %.1f ms)\n",
            loadData * 1e3, expatData * 1e3, loadHistory * 1e3, (expat - expatData) * 1e3);
     if (memoryOk)
@@ -406,11 +570,16 @@ int main()
                workingSetMB, privateMB);
     else
         printf("load peak memory: not measured\n");
-    printf("%s\n", loadedAll ? "all loads complete" : "A LOAD WAS INCOMPLETE");
+    printf("%s\n", loadedAll && drawn == EventCodes ? "all loads complete" : "A LOAD WAS INCOMPLETE");
 
-    DeleteFile(dataPath);
-    DeleteFile(historyPath);
+    DeleteIcons(userFolder);
+    LPCTSTR files[] = { dataPath, historyPath, bareData, bareHistory };
+    for (LPCTSTR file : files)
+        DeleteFile(file);
     RemoveDirectory(userFolder);
+    RemoveDirectory(bareUserFolder);
     RemoveDirectory(folder);
-    return loadedAll && memoryOk ? 0 : 1;
+    RemoveDirectory(bareFolder);
+    RemoveDirectory(base);
+    return loadedAll && memoryOk && confirmed && drawn == EventCodes ? 0 : 1;
 }

@@ -101,6 +101,8 @@ FuzzTarget* MakeCompressedTarget();
 FuzzTarget* MakeBase64Target();
 FuzzTarget* MakeStreamTarget();
 FuzzTarget* MakeDownlinkTarget();
+FuzzTarget* MakeTemplateTarget();
+FuzzTarget* MakeMarkupTarget();
 
 // ---------------------------------------------------------------------------------------
 // Text helpers.

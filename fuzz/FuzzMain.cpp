@@ -7,11 +7,11 @@
 //   tarvel_fuzz --replay FILE [--target NAME] [--known tolerate|find]
 //   (--dump-seeds DIR writes the seed documents there as well)
 //
-// Targets: pull, file, compressed, base64, stream, downlink (all by default). Every run
-// prints its seed; the same seed and options give the same inputs. A failing input is
-// written to DIR as <target>-s<seed>-n<index>.in and can be run again with --replay. A crash
-// or an input that runs longer than the time bound ends the program with exit code 3 or 4
-// after its input was written. Exit code 1 means some input failed, 0 that none did.
+// Targets: pull, file, compressed, base64, stream, downlink, template, markup (all by
+// default). Every run prints its seed; the same seed and options give the same inputs. A
+// failing input is written to DIR as <target>-s<seed>-n<index>.in and can be run again with
+// --replay. A crash or an input that runs longer than the time bound ends the program with
+// exit code 3 or 4 after its input was written. Exit code 1 means some input failed, 0 that none did.
 #include "fuzz/Fuzz.h"
 #include "fuzz/Mutator.h"
 #include "fuzz/Seeds.h"
@@ -262,6 +262,10 @@ FuzzTarget* MakeTarget(const std::string& name)
         return MakeStreamTarget();
     if (name == "downlink")
         return MakeDownlinkTarget();
+    if (name == "template")
+        return MakeTemplateTarget();
+    if (name == "markup")
+        return MakeMarkupTarget();
     return NULL;
 }
 
@@ -473,7 +477,7 @@ int main(int argc, char** argv)
         o.seed = (uint64_t)t.QuadPart ^ ((uint64_t)GetCurrentProcessId() << 32);
     }
     if (o.replay.empty() && (o.targets.empty() || (o.targets.size() == 1 && o.targets[0] == "all")))
-        o.targets = { "pull", "file", "compressed", "base64", "stream", "downlink" };
+        o.targets = { "pull", "file", "compressed", "base64", "stream", "downlink", "template", "markup" };
 
     InitializeCriticalSection(&gCurrent.lock);
     gCurrent.seed = o.seed;

@@ -168,8 +168,8 @@ public:
     }
 };
 
-// expat's elements as ReadElement hands them on: names cut and narrowed, attributes keyed in
-// lower case (the last of a name wins) with escaped line feeds decoded once more, no text.
+// expat's elements as ReadElement hands them on: names cut and narrowed, attributes as the
+// attribute map keeps them, no text.
 std::vector<XmlEvent> ExpectedTree(const std::vector<XmlEvent>& events)
 {
     std::vector<XmlEvent> out;
@@ -190,20 +190,7 @@ std::vector<XmlEvent> ExpectedTree(const std::vector<XmlEvent>& events)
         }
         t.name = PullName(e.name);
         names.push_back(t.name);
-        std::map<Text, Text> map;
-        for (const auto& a : e.attributes)
-        {
-            Text key = PullName(a.first);
-            CharLowerBuffW(&key[0], (DWORD)key.size());
-            Text value = a.second;
-            for (const wchar_t* escaped : { L"&#xa;", L"&#xA;" })
-            {
-                size_t at;
-                while ((at = value.find(escaped)) != Text::npos)
-                    value.replace(at, 5, L"\n");
-            }
-            map[key] = value;
-        }
+        std::map<Text, Text> map = PullAttributes(e);
         t.attributes.assign(map.begin(), map.end());
         out.push_back(t);
     }

@@ -8,6 +8,25 @@ Text PullName(const Text& name)
     return out;
 }
 
+std::map<Text, Text> PullAttributes(const XmlEvent& start)
+{
+    std::map<Text, Text> map;
+    for (const auto& a : start.attributes)
+    {
+        Text key = PullName(a.first);
+        CharLowerBuffW(&key[0], (DWORD)key.size());
+        Text value = a.second;
+        for (const wchar_t* escaped : { L"&#xa;", L"&#xA;" })
+        {
+            size_t at;
+            while ((at = value.find(escaped)) != Text::npos)
+                value.replace(at, 5, L"\n");
+        }
+        map[key] = value;
+    }
+    return map;
+}
+
 std::vector<XmlEvent> JoinText(const std::vector<XmlEvent>& events)
 {
     std::vector<XmlEvent> out;

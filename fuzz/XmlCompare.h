@@ -2,9 +2,15 @@
 // Event lists in one comparable form, for the readers whose view of a document is compared
 // with expat's.
 #include "fuzz/Fuzz.h"
+#include <map>
 
 // A name as the pull reader keeps it: 8-bit units (U+001A for any other) and at most 127.
 Text PullName(const Text& name);
+
+// expat's attributes of a start tag as the pull reader's attribute map keeps them: names cut
+// and narrowed, keyed in lower case (the last of a name wins), escaped line feeds decoded once
+// more.
+std::map<Text, Text> PullAttributes(const XmlEvent& start);
 
 // Adjacent text joined (CDATA or not), empty text dropped.
 std::vector<XmlEvent> JoinText(const std::vector<XmlEvent>& events);

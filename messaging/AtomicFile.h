@@ -1,7 +1,11 @@
 #pragma once
 // Files that must survive are written whole or not at all: the bytes go to a temporary file
-// in the same folder ("<path>.tmp"), which is flushed to disk and then moved over the target.
-// A crash at any moment leaves either the old or the new file, never a part of one.
+// in the same folder, which is flushed to disk and then moved over the target. A crash at
+// any moment leaves either the old or the new file, never a part of one.
+//
+// Each write has a temporary file of its own, named "~" and 16 hexadecimal digits with the
+// extension ".tmp" (IsTemporaryFileName): no file the program stores has such a name, so a
+// write never touches another file, and what a crash left behind can be told apart.
 #include "afx.h"
 
 class CAtomicFile
@@ -38,3 +42,9 @@ private:
 
 // Replaces the file at path with exactly these bytes, or leaves it as it was (FALSE).
 BOOL WriteFileAtomic(LPCTSTR path, const void* data, DWORD size);
+
+// A file name (without folder) of the form the temporary files of writes have.
+BOOL IsTemporaryFileName(LPCTSTR name);
+// Deletes the temporary files that interrupted writes left in the folder; returns how many.
+// Only for a folder that no write is using at the same time.
+int RemoveTemporaryFiles(LPCTSTR folder);

@@ -84,28 +84,37 @@ void LowBytes(BYTE* out, const WCHAR* in, int count)
 // ASCII characters as bytes; anything else becomes "?", which base64 skips.
 void AsciiBytes(char* out, const WCHAR* in, int count)
 {
+    // Packing saturates as signed 16-bit values, so U+8000 and above would turn into zero
+    // bytes: a block goes the fast way only when no character in it is above U+007F.
+    const __m128i high = _mm_set1_epi16((short)0xFF80);
+    const __m128i zero = _mm_setzero_si128();
     int i = 0;
     for (; i + 16 <= count; i += 16)
     {
-        __m128i packed = _mm_packus_epi16(_mm_loadu_si128((const __m128i*)(in + i)),
-                                          _mm_loadu_si128((const __m128i*)(in + i + 8)));
-        if (_mm_movemask_epi8(packed) != 0)
+        __m128i a = _mm_loadu_si128((const __m128i*)(in + i));
+        __m128i b = _mm_loadu_si128((const __m128i*)(in + i + 8));
+        __m128i beyond = _mm_and_si128(_mm_or_si128(a, b), high);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(beyond, zero)) != 0xFFFF)
             break;
-        _mm_storeu_si128((__m128i*)(out + i), packed);
+        _mm_storeu_si128((__m128i*)(out + i), _mm_packus_epi16(a, b));
     }
     for (; i < count; i++)
         out[i] = in[i] < 0x80 ? (char)in[i] : '?';
 }
 
-// Widens bytes while they are ASCII and not zero; returns how many were done.
-int WidenAscii(WCHAR* out, const BYTE* in, int count)
+// Widens bytes while they are their own character and not zero: ASCII, and with
+// latinHigh also 0xA0 to 0xFF (as in the Western code pages); returns how many were done.
+int WidenOwn(WCHAR* out, const BYTE* in, int count, BOOL latinHigh)
 {
     const __m128i zero = _mm_setzero_si128();
+    // Signed, the bytes 0x80 to 0x9F are the ones below 0xA0.
+    const __m128i firstHigh = _mm_set1_epi8((char)0xA0);
     int i = 0;
     for (; i + 16 <= count; i += 16)
     {
         __m128i v = _mm_loadu_si128((const __m128i*)(in + i));
-        if (_mm_movemask_epi8(v) != 0 || _mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)) != 0)
+        __m128i other = latinHigh ? _mm_cmplt_epi8(v, firstHigh) : v;
+        if (_mm_movemask_epi8(other) != 0 || _mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)) != 0)
             break;
         _mm_storeu_si128((__m128i*)(out + i), _mm_unpacklo_epi8(v, zero));
         _mm_storeu_si128((__m128i*)(out + i + 8), _mm_unpackhi_epi8(v, zero));
@@ -127,6 +136,9 @@ public:
         m_map[0] = 0;
         if (m_singleByte && MultiByteToWideChar(CP_ACP, 0, bytes + 1, 255, m_map + 1, 255) != 255)
             m_singleByte = FALSE;
+        m_latinHigh = m_singleByte;
+        for (int i = 0xA0; i < 256 && m_latinHigh; i++)
+            m_latinHigh = m_map[i] == (WCHAR)i;
     }
 
     static const CAnsiTable& Get()
@@ -136,6 +148,7 @@ public:
     }
 
     BOOL m_singleByte;
+    BOOL m_latinHigh;       // 0xA0 to 0xFF are U+00A0 to U+00FF
     WCHAR m_map[256];
 };
 
@@ -159,10 +172,10 @@ void FromAnsi(const BYTE* bytes, int limit, CString& text)
             int n = 0;
             while (i < end && bytes[i] != 0)
             {
-                int done = WidenAscii(chunk + n, bytes + i, end - i);
+                int done = WidenOwn(chunk + n, bytes + i, end - i, table.m_latinHigh);
                 n += done;
                 i += done;
-                // A block with a zero or a byte above 0x7F, and the rest.
+                // A block with a zero or another byte, and the rest.
                 for (int stop = i + 16; i < end && i < stop && bytes[i] != 0; i++)
                     chunk[n++] = table.m_map[bytes[i]];
             }
@@ -296,6 +309,27 @@ BOOL DecompressFromBase64(const char* text, BYTE* buffer, int capacity, int* len
     if (buffer == NULL || capacity < 0)
         return FALSE;
     const char* reason = Decompress(text, buffer, capacity, length);
+    if (reason == NULL)
+        return TRUE;
+    SetReason(buffer, capacity, reason);
+    return FALSE;
+}
+
+BOOL DecompressFromBase64(const WCHAR* text, int textLength, BYTE* buffer, int capacity, int* length)
+{
+    if (buffer == NULL || capacity < 0)
+        return FALSE;
+    const char* reason = "DecodeBase64 failed";
+    char* narrow = text != NULL && textLength >= 0 ? new (std::nothrow) char[(size_t)textLength + 1] : NULL;
+    if (narrow != NULL)
+    {
+        AsciiBytes(narrow, text, textLength);
+        narrow[textLength] = 0;
+        reason = Decompress(narrow, buffer, capacity, length);
+        delete[] narrow;
+    }
+    else if (text != NULL && textLength >= 0)
+        reason = "Not enough memory";
     if (reason == NULL)
         return TRUE;
     SetReason(buffer, capacity, reason);

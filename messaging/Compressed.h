@@ -20,6 +20,8 @@ BOOL CompressToBase64(const BYTE* bytes, int count, char** text, int* size);
 // "DecodeBase64 failed", "Dest. buf too small", "Not enough memory", "Corrupted data" or
 // "Unknown error".
 BOOL DecompressFromBase64(const char* text, BYTE* buffer, int capacity, int* length = NULL);
+// The same for wide text; a character beyond ASCII is outside the alphabet and skipped.
+BOOL DecompressFromBase64(const WCHAR* text, int textLength, BYTE* buffer, int capacity, int* length = NULL);
 
 class CCompressed : public CObject
 {

@@ -24,11 +24,7 @@ const StringTableText kLogOnError = { 50112, L"Error logging on." };
 
 CString LoadText(const StringTableText& text)
 {
-    LPCWSTR resource = NULL;
-    int n = LoadStringW(GetModuleHandleW(NULL), text.id, (LPWSTR)&resource, 0);
-    if (n > 0 && resource != NULL)
-        return CString(resource, n);
-    return CString(text.fallback);
+    return LoadTableText(text.id, text.fallback);
 }
 
 BOOL HasLineBreak(LPCSTR text)
@@ -493,6 +489,15 @@ void CTLConnection::ReportMessage(LPCTSTR text, int code, BOOL error)
     else
         MessageBoxW(NULL, text, error ? L"Telvo error message" : L"Telvo message",
                     MB_OK | (error ? MB_ICONERROR : MB_ICONINFORMATION));
+}
+
+CString LoadTableText(UINT id, LPCTSTR fallback)
+{
+    LPCWSTR resource = NULL;
+    int n = LoadStringW(GetModuleHandleW(NULL), id, (LPWSTR)&resource, 0);
+    if (n > 0 && resource != NULL)
+        return CString(resource, n);
+    return CString(fallback);
 }
 
 namespace

@@ -10,6 +10,9 @@
 class CXMLConnectionCallback;
 class CXMLConnectionParams;
 
+// The text of the program's string table with that id, or fallback in a module without it.
+CString LoadTableText(UINT id, LPCTSTR fallback);
+
 // The device has a network connection (the DWORD "Count" under
 // HKEY_LOCAL_MACHINE\System\State\Connections exists and is not 0).
 BOOL IsNetworkAvailable();

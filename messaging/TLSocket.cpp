@@ -224,6 +224,7 @@ void CTLSocket::ReceiveThread()
     m_receiveThreadId = GetCurrentThreadId();
     WSAEVENT readable = WSACreateEvent();
     HANDLE events[2] = { m_wake, readable };
+    BOOL received = FALSE;
     try
     {
         while (m_listener != NULL && !m_closing && !m_aborted && readable != WSA_INVALID_EVENT)
@@ -237,10 +238,18 @@ void CTLSocket::ReceiveThread()
             {
                 m_buffer[n] = 0;
                 m_listener->OnReceive(m_buffer, n);
+                received = TRUE;
                 continue;
             }
             if (n == 0 || WSAGetLastError() != WSAEWOULDBLOCK)
                 break;
+            if (received)
+            {
+                received = FALSE;
+                m_listener->OnReceiveIdle();
+                if (m_closing)
+                    break;
+            }
             // Selected only for the wait: an event-selected socket reads more slowly.
             if (WSAEventSelect(m_socket, readable, FD_READ | FD_CLOSE) == SOCKET_ERROR)
                 break;
@@ -260,6 +269,8 @@ void CTLSocket::ReceiveThread()
         if (m_listener != NULL && !m_closing)
         {
             shutdown(m_socket, SD_BOTH);
+            if (received)
+                m_listener->OnReceiveIdle();
             m_listener->OnClosed();
         }
     }

@@ -9,6 +9,9 @@ public:
     virtual ~CTLSocketListener() {}
     // A received block; buffer[length] is a zero byte.
     virtual void OnReceive(char* buffer, int length) = 0;
+    // Every block that has arrived was handed over; the thread now waits for more, or the
+    // connection has ended.
+    virtual void OnReceiveIdle() {}
     // The peer closed or the connection broke. Not reported after CTLSocket::Close.
     virtual void OnClosed() = 0;
     virtual void OnSocketMessage(LPCTSTR text, int code, BOOL error) = 0;

@@ -7,6 +7,7 @@
 #include <mmsystem.h>
 #include <string.h>
 #include <new>
+#include <vector>
 
 namespace
 {
@@ -18,6 +19,19 @@ const char kPong[] = "<pong/>";
 const XML_Char kEncoding[] = L"ISO-8859-1";
 // Depth after the primer "<stream> " of the parsers: top-level elements start one deeper.
 const int kTopDepth = 2;
+
+// What the user is told of a payload that could not be taken.
+const UINT kDataNotReceivedId = 51001;
+const wchar_t kDataNotReceived[] = L"Some data from the server could not be received.";
+
+// base64 is ASCII: a payload with anything else in it was damaged on the way.
+BOOL IsAscii(LPCTSTR text)
+{
+    for (; *text != 0; text++)
+        if (*text > 0x7F)
+            return FALSE;
+    return TRUE;
+}
 
 // A decimal count of 1 to MaxCompressedLength, nothing else.
 BOOL ParseLength(LPCTSTR text, int* length)
@@ -143,6 +157,12 @@ void CXMLConnection::OnReceive(char* buffer, int length)
         FeedStream(buffer, length);
     else
         SplitLines(buffer, length);
+}
+
+void CXMLConnection::OnReceiveIdle()
+{
+    if (IsCurrentReceiver() && m_callback != NULL)
+        m_callback->OnReceiveIdle();
 }
 
 void CXMLConnection::SplitLines(const char* block, int length)
@@ -282,56 +302,157 @@ void CXMLConnection::HandleCompressed(LPCTSTR* attributes)
             lengthText = a.Value();
     }
     int length = 0;
-    if (data == NULL || !ParseLength(lengthText, &length))
-        return;
-
-    // base64 is ASCII; anything else is not a payload.
-    size_t dataLength = wcslen(data);
-    std::string narrow;
-    narrow.reserve(dataLength);
-    for (size_t i = 0; i < dataLength; i++)
-    {
-        if (data[i] > 0x7F)
-            return;
-        narrow += (char)data[i];
-    }
-
-    int capacity = length + 1 < 32 ? 32 : length + 1;
-    BYTE* buffer = new (std::nothrow) BYTE[capacity];
-    if (buffer == NULL)
-        return;
+    BYTE* buffer = NULL;
     int unpacked = 0;
-    if (DecompressFromBase64(narrow.c_str(), buffer, length, &unpacked) && unpacked >= 0 && unpacked <= length)
+    BOOL received = data != NULL && ParseLength(lengthText, &length) && IsAscii(data);
+    if (received)
     {
-        buffer[unpacked] = 0;
-        DeliverPayload((const char*)buffer, (int)strlen((const char*)buffer));
+        buffer = new (std::nothrow) BYTE[length < 32 ? 32 : length + 1];
+        received = buffer != NULL
+                   && DecompressFromBase64(data, (int)wcslen(data), buffer, length, &unpacked)
+                   && unpacked > 0 && unpacked <= length;
     }
+    received = received && DeliverPayload((const char*)buffer, unpacked, buffer);
     delete[] buffer;
+    // The user's data is in it: say so rather than let it vanish.
+    if (!received)
+        ReportMessage(LoadTableText(kDataNotReceivedId, kDataNotReceived), 0, TRUE);
 }
 
-void CXMLConnection::DeliverPayload(const char* text, int length)
+// The events of one payload, recorded while it is parsed: nothing of a payload that does not
+// parse whole is delivered, and no payload is parsed twice.
+struct CPayloadRecording
+{
+    enum { Start, End, Text };
+
+    std::vector<wchar_t> strings;   // names, values and texts, each followed by a zero
+    std::vector<size_t> events;     // Start, name, count, name, value, ...; End, name; Text, text, length
+    int depth = 0;                  // inside the wrapper element at 1
+    bool inText = false;            // the last event is a text
+
+    size_t Keep(const wchar_t* text, size_t length)
+    {
+        size_t at = strings.size();
+        strings.insert(strings.end(), text, text + length);
+        strings.push_back(0);
+        return at;
+    }
+
+    static void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** attributes)
+    {
+        CPayloadRecording* self = (CPayloadRecording*)data;
+        self->inText = false;
+        if (self->depth++ == 0)
+            return;
+        size_t count = 0;
+        while (attributes[count] != NULL && attributes[count + 1] != NULL)
+            count += 2;
+        self->events.push_back(Start);
+        self->events.push_back(self->Keep(name, wcslen(name)));
+        self->events.push_back(count / 2);
+        for (size_t i = 0; i < count; i++)
+            self->events.push_back(self->Keep(attributes[i], wcslen(attributes[i])));
+    }
+
+    static void XMLCALL OnEnd(void* data, const XML_Char* name)
+    {
+        CPayloadRecording* self = (CPayloadRecording*)data;
+        self->inText = false;
+        if (--self->depth == 0)
+            return;
+        self->events.push_back(End);
+        self->events.push_back(self->Keep(name, wcslen(name)));
+    }
+
+    static void XMLCALL OnText(void* data, const XML_Char* text, int length)
+    {
+        CPayloadRecording* self = (CPayloadRecording*)data;
+        // Pieces of one run of text come as one.
+        if (self->inText)
+        {
+            self->strings.pop_back();
+            self->strings.insert(self->strings.end(), text, text + length);
+            self->strings.push_back(0);
+            self->events.back() += (size_t)length;
+            return;
+        }
+        self->inText = true;
+        self->events.push_back(Text);
+        self->events.push_back(self->Keep(text, (size_t)length));
+        self->events.push_back((size_t)length);
+    }
+};
+
+BOOL CXMLConnection::DeliverPayload(const char* text, int length, BYTE*& buffer)
 {
     if (m_payloadParser == NULL || length <= 0)
-        return;
-    // A payload that does not parse whole is dropped whole: checked before anything of it
-    // is handed on.
+        return FALSE;
     static const char kOpen[] = "<payload>";
     static const char kClose[] = "</payload>";
+    // Recorded, up to a size whose recording a device can hold as well; a larger payload is
+    // checked whole first and then parsed once more to deliver it.
+    CPayloadRecording recording;
+    BOOL record = length <= MaxRecordedPayload;
     XML_ParserReset(m_payloadParser, kEncoding);
+    if (record)
+    {
+        XML_SetUserData(m_payloadParser, &recording);
+        XML_SetElementHandler(m_payloadParser, CPayloadRecording::OnStart, CPayloadRecording::OnEnd);
+        XML_SetCharacterDataHandler(m_payloadParser, CPayloadRecording::OnText);
+    }
     BOOL whole = XML_Parse(m_payloadParser, kOpen, sizeof(kOpen) - 1, 0) == XML_STATUS_OK
         && XML_Parse(m_payloadParser, text, length, 0) == XML_STATUS_OK
         && XML_Parse(m_payloadParser, kClose, sizeof(kClose) - 1, 1) == XML_STATUS_OK;
     if (!whole)
-        return;
+        return FALSE;
 
-    XML_ParserReset(m_payloadParser, kEncoding);
-    XML_Parse(m_payloadParser, kStreamOpen, sizeof(kStreamOpen) - 1, 0);
-    XML_SetUserData(m_payloadParser, this);
-    XML_SetElementHandler(m_payloadParser, CXMLConnectionParsing::Start, CXMLConnectionParsing::End);
-    XML_SetCharacterDataHandler(m_payloadParser, CXMLConnectionParsing::Text);
     m_payloadLevel++;
-    XML_Parse(m_payloadParser, text, length, 0);
+    if (record)
+    {
+        delete[] buffer;
+        buffer = NULL;
+        const wchar_t* strings = recording.strings.data();
+        const std::vector<size_t>& events = recording.events;
+        std::vector<LPCTSTR> attributes;
+        for (size_t i = 0; i < events.size() && m_state == StateLoggedOn;)
+        {
+            switch (events[i])
+            {
+            case CPayloadRecording::Start:
+            {
+                size_t count = events[i + 2];
+                attributes.clear();
+                for (size_t k = 0; k < 2 * count; k++)
+                    attributes.push_back(strings + events[i + 3 + k]);
+                attributes.push_back(NULL);
+                OnStartElement(strings + events[i + 1], attributes.data());
+                i += 3 + 2 * count;
+                break;
+            }
+            case CPayloadRecording::End:
+                OnEndElement(strings + events[i + 1]);
+                i += 2;
+                break;
+            default:
+                OnCharacterData(strings + events[i + 1], (int)events[i + 2]);
+                i += 3;
+                break;
+            }
+        }
+        // Closed from a callback: the rest of the stream's block is not delivered either.
+        CanDeliver();
+    }
+    else
+    {
+        XML_ParserReset(m_payloadParser, kEncoding);
+        XML_Parse(m_payloadParser, kStreamOpen, sizeof(kStreamOpen) - 1, 0);
+        XML_SetUserData(m_payloadParser, this);
+        XML_SetElementHandler(m_payloadParser, CXMLConnectionParsing::Start, CXMLConnectionParsing::End);
+        XML_SetCharacterDataHandler(m_payloadParser, CXMLConnectionParsing::Text);
+        XML_Parse(m_payloadParser, text, length, 0);
+    }
     m_payloadLevel--;
+    return TRUE;
 }
 
 void CXMLConnection::HandleConnect()

@@ -15,13 +15,17 @@ struct XML_ParserStruct;
 class CXMLConnection : public CTLConnection
 {
 public:
-    // Largest payload that a "compressed" element may announce in "l"; a larger one is dropped.
-    enum { MaxCompressedLength = 4 * 1024 * 1024 };
+    // Largest payload that a "compressed" element may announce in "l", as much as a device
+    // can hold unpacked; a larger one, and one that cannot be unpacked or parsed whole, is
+    // not delivered and the user is told (OnMessage). Payloads up to MaxRecordedPayload are
+    // parsed once, larger ones twice (checked, then delivered) to spare the memory.
+    enum { MaxCompressedLength = 32 * 1024 * 1024, MaxRecordedPayload = 4 * 1024 * 1024 };
 
     CXMLConnection(CXMLConnectionCallback* callback, BOOL useConnectionManager);
     virtual ~CXMLConnection();
 
     virtual void OnReceive(char* buffer, int length);
+    virtual void OnReceiveIdle();
     virtual void OnClosed();
     // The element text and one space, in the current multibyte code page (what it lacks as
     // character references). FALSE, and nothing sent, until the stream is open: a document
@@ -78,7 +82,9 @@ private:
     void OnEndElement(LPCTSTR name);
     void OnCharacterData(LPCTSTR text, int length);
     void HandleCompressed(LPCTSTR* attributes);
-    void DeliverPayload(const char* text, int length);
+    // FALSE, and nothing delivered, when the payload does not parse whole. buffer holds the
+    // text; it may be freed (and set to NULL) before the payload's elements are delivered.
+    BOOL DeliverPayload(const char* text, int length, BYTE*& buffer);
 
     void StopKeepAlive();
     void CloseStreamInternal();

@@ -23,6 +23,8 @@ public:
     virtual void OnMessage(LPCTSTR text, int code, BOOL error) = 0;
     // While TRUE, silence from the server does not count against the connection.
     virtual BOOL IsBusy() = 0;
+    // Everything that has arrived was delivered; the receive thread waits for more now.
+    virtual void OnReceiveIdle() {}
 };
 
 class CXMLConnectionCallback : public CTLConnectionCallback

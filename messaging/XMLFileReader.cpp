@@ -38,7 +38,7 @@ struct CXMLFileReaderCallbacks
 };
 
 CXMLFileReader::CXMLFileReader(CXMLElementHandler* handler)
-    : m_handler(handler), m_parser(NULL),
+    : m_handler(handler), m_parser(NULL), m_spare(NULL),
       m_depth(0), m_maxDepth(DefaultMaxDepth), m_failed(FALSE), m_inParse(FALSE)
 {
 }
@@ -46,6 +46,8 @@ CXMLFileReader::CXMLFileReader(CXMLElementHandler* handler)
 CXMLFileReader::~CXMLFileReader()
 {
     EndParse();
+    if (m_spare != NULL)
+        XML_ParserFree(m_spare);
 }
 
 void CXMLFileReader::Fail(LPCTSTR reason)
@@ -96,7 +98,16 @@ BOOL CXMLFileReader::BeginParse(LPCTSTR encoding)
         m_errorText = _T("no handler");
         return FALSE;
     }
-    m_parser = XML_ParserCreate(encoding ? encoding : _T("ISO-8859-1"));
+    // The last parser, reset, serves again: a queue of thousands of files would otherwise
+    // make and free a parser and its buffer for each.
+    LPCTSTR name = encoding ? encoding : _T("ISO-8859-1");
+    if (m_spare != NULL && XML_ParserReset(m_spare, name))
+        m_parser = m_spare;
+    else if (m_spare != NULL)
+        XML_ParserFree(m_spare);
+    m_spare = NULL;
+    if (m_parser == NULL)
+        m_parser = XML_ParserCreate(name);
     if (m_parser == NULL)
     {
         m_failed = TRUE;
@@ -139,7 +150,9 @@ void CXMLFileReader::EndParse()
 {
     if (m_parser != NULL && !m_inParse)
     {
-        XML_ParserFree(m_parser);
+        if (m_spare != NULL)
+            XML_ParserFree(m_spare);
+        m_spare = m_parser;
         m_parser = NULL;
     }
 }
@@ -191,7 +204,8 @@ BOOL CXMLFileReader::ParseFile(LPCTSTR path)
             ok = FALSE;
             break;
         }
-        BOOL last = read == 0;
+        // A file gives fewer bytes than asked only at its end: no read is needed to see it.
+        BOOL last = read < (DWORD)size;
         m_inParse = TRUE;
         XML_Status status = XML_ParseBuffer(m_parser, (int)read, last ? 1 : 0);
         m_inParse = FALSE;

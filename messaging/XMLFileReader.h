@@ -64,6 +64,7 @@ private:
 
     CXMLElementHandler* m_handler;
     XML_ParserStruct* m_parser;
+    XML_ParserStruct* m_spare;      // the last parse's parser, kept for the next
     int m_depth;
     int m_maxDepth;
     BOOL m_failed;

@@ -2,6 +2,8 @@
 #include "messaging/XMLChars.h"
 #include <stdio.h>
 #include <string.h>
+#include <new>
+#include <emmintrin.h>
 
 namespace
 {
@@ -12,6 +14,51 @@ inline BOOL IsOwnByte(unsigned int c)
     return c < 0x100 && (c >= 0x20 || c == 0x09 || c == 0x0A || c == 0x0D);
 }
 
+// A character that an attribute value carries as itself.
+inline BOOL IsPlainAttributeChar(unsigned int c)
+{
+    return c >= 0x20 && c <= 0x7F && c != '"' && c != '&' && c != '<' && c != '>';
+}
+
+// Eight characters at once: a mask of those inside [low, high], as 16-bit lanes.
+inline __m128i InRange(__m128i v, short low, short high)
+{
+    return _mm_and_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16((short)(low - 1))),
+                         _mm_cmplt_epi16(v, _mm_set1_epi16((short)(high + 1))));
+}
+
+// Copies characters while they pass the test, at most room of them; returns how many. The
+// counts live in locals (stores through a char pointer could alias any member), and blocks
+// of eight that pass whole go at once with SSE2.
+template <BOOL (*Plain)(unsigned int), BOOL bAttribute>
+int CopyPlain(char* out, int room, const WCHAR* in, int count)
+{
+    int n = count < room ? count : room;
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        __m128i v = _mm_loadu_si128((const __m128i*)(in + i));
+        __m128i ok = InRange(v, 0x20, bAttribute ? 0x7F : 0xFF);
+        if (bAttribute)
+        {
+            __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('"')),
+                                                        _mm_cmpeq_epi16(v, _mm_set1_epi16('&'))),
+                                           _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('<')),
+                                                        _mm_cmpeq_epi16(v, _mm_set1_epi16('>'))));
+            ok = _mm_andnot_si128(special, ok);
+        }
+        if (_mm_movemask_epi8(ok) != 0xFFFF)
+            break;
+        _mm_storel_epi64((__m128i*)(out + i), _mm_packus_epi16(v, v));
+    }
+    while (i < n && Plain((unsigned short)in[i]))
+    {
+        out[i] = (char)in[i];
+        i++;
+    }
+    return i;
+}
+
 }
 
 BOOL CStringStack::Push(LPCTSTR text)
@@ -20,6 +67,18 @@ BOOL CStringStack::Push(LPCTSTR text)
         return FALSE;
     m_items[++m_top] = text ? text : _T("");
     return TRUE;
+}
+
+const CString& CStringStack::Top() const
+{
+    static const CString empty;
+    return m_top >= 0 ? m_items[m_top] : empty;
+}
+
+void CStringStack::Drop()
+{
+    if (m_top >= 0)
+        m_items[m_top--].Empty();
 }
 
 CString CStringStack::Pop()
@@ -33,7 +92,7 @@ CString CStringStack::Pop()
 }
 
 CXMLFileWriter::CXMLFileWriter(LPCTSTR path)
-    : m_path(path ? path : _T("")), m_startTagOpen(FALSE), m_failed(FALSE), m_used(0)
+    : m_path(path ? path : _T("")), m_startTagOpen(FALSE), m_failed(FALSE), m_buffer(NULL), m_used(0)
 {
 }
 
@@ -41,6 +100,7 @@ CXMLFileWriter::~CXMLFileWriter()
 {
     if (IsOpen())
         Close();
+    delete[] m_buffer;
 }
 
 BOOL CXMLFileWriter::Open()
@@ -53,7 +113,9 @@ BOOL CXMLFileWriter::Open()
     m_startTagOpen = FALSE;
     m_used = 0;
     m_failed = FALSE;
-    if (!m_file.Open(m_path))
+    if (m_buffer == NULL)
+        m_buffer = new (std::nothrow) char[BufferSize];
+    if (m_buffer == NULL || !m_file.Open(m_path))
     {
         m_failed = TRUE;
         return FALSE;
@@ -74,7 +136,7 @@ BOOL CXMLFileWriter::FlushBuffer()
 
 BOOL CXMLFileWriter::PutByte(char c)
 {
-    if (m_used == (int)sizeof(m_buffer) && !FlushBuffer())
+    if (m_used == BufferSize && !FlushBuffer())
         return FALSE;
     m_buffer[m_used++] = c;
     return TRUE;
@@ -101,11 +163,21 @@ BOOL CXMLFileWriter::PutCharRef(unsigned int code)
 // becomes "?".
 BOOL CXMLFileWriter::PutName(LPCTSTR name)
 {
-    for (; name && *name; name++)
+    int length = name != NULL ? (int)wcslen(name) : 0;
+    while (length > 0)
     {
-        unsigned int c = (unsigned short)*name;
-        if (!PutByte(c <= 0xFF ? (char)c : '?'))
+        if (m_used == BufferSize && !FlushBuffer())
             return FALSE;
+        int n = length < BufferSize - m_used ? length : BufferSize - m_used;
+        char* out = m_buffer + m_used;
+        for (int i = 0; i < n; i++)
+        {
+            unsigned int c = (unsigned short)name[i];
+            out[i] = c <= 0xFF ? (char)c : '?';
+        }
+        m_used += n;
+        name += n;
+        length -= n;
     }
     return TRUE;
 }
@@ -147,12 +219,45 @@ BOOL CXMLFileWriter::WriteAttribute(LPCTSTR name, LPCTSTR value)
     if (!m_startTagOpen)
         return FALSE;
 
+    int nameLength = name != NULL ? (int)wcslen(name) : 0;
+    int length = (int)wcslen(value);
+    // The common case in one pass: a value of plain characters that fits in the buffer.
+    if (length < BufferSize && nameLength < BufferSize && nameLength + length + 4 <= BufferSize - m_used)
+    {
+        char* out = m_buffer + m_used;
+        out[0] = ' ';
+        for (int i = 0; i < nameLength; i++)
+        {
+            unsigned int c = (unsigned short)name[i];
+            out[1 + i] = c <= 0xFF ? (char)c : '?';
+        }
+        char* quoted = out + 1 + nameLength;
+        quoted[0] = '=';
+        quoted[1] = '"';
+        if (CopyPlain<IsPlainAttributeChar, TRUE>(quoted + 2, length, value, length) == length)
+        {
+            quoted[2 + length] = '"';
+            m_used += nameLength + length + 4;
+            return TRUE;
+        }
+    }
+
     PutByte(' ');
     PutName(name);
     PutAscii("=\"");
-    int length = lstrlen(value);
     for (int i = 0; i < length && !m_failed;)
     {
+        // Most values are plain printable ASCII: such runs go straight into the buffer.
+        int copied = CopyPlain<IsPlainAttributeChar, TRUE>(m_buffer + m_used, BufferSize - m_used, value + i, length - i);
+        m_used += copied;
+        i += copied;
+        if (i == length)
+            break;
+        if (m_used == BufferSize)
+        {
+            FlushBuffer();
+            continue;
+        }
         unsigned int code = 0;
         i += DecodeXmlChar(value, length, i, code);
         if (code == 0)
@@ -185,11 +290,12 @@ BOOL CXMLFileWriter::WriteRaw(LPCTSTR text)
     while (i < length && !m_failed)
     {
         // Most text is characters that are their own byte: they go straight into the buffer.
-        while (i < length && m_used < (int)sizeof(m_buffer) && IsOwnByte((unsigned short)text[i]))
-            m_buffer[m_used++] = (char)text[i++];
+        int copied = CopyPlain<IsOwnByte, FALSE>(m_buffer + m_used, BufferSize - m_used, text + i, length - i);
+        m_used += copied;
+        i += copied;
         if (i == length)
             break;
-        if (m_used == (int)sizeof(m_buffer))
+        if (m_used == BufferSize)
         {
             FlushBuffer();
             continue;
@@ -212,13 +318,14 @@ BOOL CXMLFileWriter::EndElement()
 {
     if (!IsOpen() || m_failed)
         return FALSE;
-    CString name = m_openNames.Pop();
-    if (name == m_currentName && m_startTagOpen)
+    if (m_startTagOpen && !m_openNames.IsEmpty() && m_openNames.Top() == m_currentName)
     {
+        m_openNames.Drop();
         PutAscii("/>");
     }
     else
     {
+        CString name = m_openNames.Pop();
         CloseStartTag();
         PutAscii("</");
         PutName(name);

@@ -16,6 +16,9 @@ public:
     BOOL Push(LPCTSTR text);
     // The top string, or the empty string when the stack is empty.
     CString Pop();
+    // The same without taking it off, and taking it off without a copy.
+    const CString& Top() const;
+    void Drop();
     int GetCount() const { return m_top + 1; }
     BOOL IsEmpty() const { return m_top < 0; }
 
@@ -67,7 +70,9 @@ private:
     CStringStack m_openNames;
     BOOL m_startTagOpen;
     BOOL m_failed;
-    char m_buffer[8192];
+    // Each write to a file costs a call into the system: large files go out in few of them.
+    enum { BufferSize = 64 * 1024 };
+    char* m_buffer;
     int m_used;
 
     CXMLFileWriter(const CXMLFileWriter&);

@@ -16,6 +16,7 @@
 #define IDS_TAP_TO_TAKE_PICTURE 50033
 #define IDS_ICONS_NOT_SAVED     51000   // event-code icons from the server not saved
 #define IDS_HISTORY_ITEMS       50120   // "Items: %d", the package count of a history row
+#define IDS_DATA_NOT_RECEIVED   51001   // a payload of the server's stream refused
 
 // Message boxes, message window and text entry.
 #define IDS_SELECT_PROMPT       50014   // "<Select %s>", the choice list's first entry

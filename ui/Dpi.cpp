@@ -39,6 +39,15 @@ int ScaleByDpi(int v, int dpi)
     return v < 0 ? (int)-scaled : (int)scaled;
 }
 
+int UnscaleByDpi(int v, int dpi)
+{
+    if (dpi <= 0)
+        return v;
+    long long magnitude = v < 0 ? -(long long)v : (long long)v;
+    long long unscaled = (magnitude * 96 + dpi / 2) / dpi;
+    return v < 0 ? (int)-unscaled : (int)unscaled;
+}
+
 int GetScreenDpiX()
 {
     if (gDpiX == 0)

@@ -13,6 +13,9 @@ int ScaleX(int v);
 int ScaleY(int v);
 // The same rule for a given dpi.
 int ScaleByDpi(int v, int dpi);
+// A length in pixels of a dpi back to 96 dpi: sign(v) * ((|v| * 96 + dpi / 2) / dpi); v itself
+// for a dpi that is not positive.
+int UnscaleByDpi(int v, int dpi);
 
 // LOGPIXELSX and LOGPIXELSY of the screen, read on first use (96 when the screen's device
 // context can't be had).

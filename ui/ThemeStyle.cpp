@@ -31,12 +31,7 @@ namespace
 // The system border width back in 96-dpi units, rounded symmetrically about zero.
 int DefaultBorderWidth()
 {
-    int v = ::GetSystemMetrics(SM_CXBORDER);
-    int dpi = GetScreenDpiX();
-    if (dpi <= 0)
-        dpi = 96;
-    int magnitude = ((v < 0 ? -v : v) * 96 + dpi / 2) / dpi;
-    return v < 0 ? -magnitude : magnitude;
+    return UnscaleByDpi(::GetSystemMetrics(SM_CXBORDER), GetScreenDpiX());
 }
 
 }

@@ -3,6 +3,7 @@
 #include "ui/BufferedPaint.h"
 #include "ui/Dpi.h"
 #include "ui/FontCache.h"
+#include "ui/MarkupText.h"
 #include "ui/StyleManager.h"
 #include <algorithm>
 #include <math.h>
@@ -82,6 +83,8 @@ CVKOHeader::CVKOHeader(const CString& title, int height)
       m_bButtonPressed(FALSE),
       m_bShowBack(FALSE),
       m_bWrapTitle(FALSE),
+      m_pDataContext(NULL),
+      m_pMarkupSettings(NULL),
       m_nStyleVariant(0)
 {
 }
@@ -213,6 +216,24 @@ void CVKOHeader::SetIcon(CAlphaImage* pIcon, BOOL bOwned)
     Invalidate();
 }
 
+void CVKOHeader::SetTemplate(const CString& templateText)
+{
+    m_strTemplate = templateText;
+    Invalidate();
+}
+
+void CVKOHeader::SetDataContext(CTemplateContext* pContext)
+{
+    m_pDataContext = pContext;
+    Invalidate();
+}
+
+void CVKOHeader::SetMarkupSettings(CMarkupText* pMarkup)
+{
+    m_pMarkupSettings = pMarkup;
+    Invalidate();
+}
+
 void CVKOHeader::Invalidate(BOOL bErase)
 {
     if (m_hWnd != NULL)
@@ -301,6 +322,12 @@ void CVKOHeader::Draw(CDC* pDC, RECT& rect)
         pDC->SetTextColor(m_clrTitle);
     else
         pStyles->ApplyTextColor(pDC, rect, pStyle, state, kHeaderKind, m_nStyleVariant);
+
+    if (!m_strTemplate.IsEmpty() && m_pDataContext != NULL && m_pMarkupSettings != NULL)
+    {
+        m_pMarkupSettings->Draw(m_pDataContext, m_strTemplate, pDC, rect);
+        return;
+    }
 
     DrawIcon(pDC, rect);
     if (m_nTextLeft != 0)

@@ -10,6 +10,8 @@
 #include "foundation/Delegate.h"
 
 class CAlphaImage;
+class CMarkupText;
+class CTemplateContext;
 
 class CVKOHeader : public CWnd
 {
@@ -56,6 +58,14 @@ public:
 
     // The previous icon is deleted when it was owned.
     void SetIcon(CAlphaImage* pIcon, BOOL bOwned);
+
+    // A templated title: with a template, a data context and markup settings all set, the
+    // title area right of the back button is drawn as the template's markup in place of the
+    // icon and the texts. None of them is owned; each repaints.
+    void SetTemplate(const CString& templateText);
+    void SetDataContext(CTemplateContext* pContext);
+    void SetMarkupSettings(CMarkupText* pMarkup);
+    const CString& GetTemplate() const { return m_strTemplate; }
 
     int GetHeight() const { return m_nHeight; }
     // Repaints when the window exists.
@@ -120,5 +130,8 @@ protected:
     BOOL m_bShowBack;
     BOOL m_bWrapTitle;
     CRect m_rcBackButton;
+    CString m_strTemplate;
+    CTemplateContext* m_pDataContext;
+    CMarkupText* m_pMarkupSettings;
     UINT m_nStyleVariant;
 };

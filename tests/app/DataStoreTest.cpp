@@ -206,6 +206,57 @@ TEST_F(DataStoreTest, MarkingAnAnswerWritesTheHistory)
     EXPECT_EQ(0, store->GetUnsentCount());
 }
 
+TEST_F(DataStoreTest, SaveChangesWritesOnlyWhatChanged)
+{
+    std::wstring data = UserFile(_T("alice"), _T("data.dat"));
+    std::wstring history = UserFile(_T("alice"), _T("package_header_history.dat"));
+    {
+        auto store = NewStore();
+        AddEventCode(*store, _T("E1"), NULL);
+        AddHistory(*store, _T("g1"), kNow, 2);
+        AddHistory(*store, _T("g2"), kNow, 3);
+    }
+    auto store = NewStore();
+    ASSERT_TRUE(store->LoadAll());
+    // A trailing blank on each file shows whether a save replaced it.
+    auto mark = [](const std::wstring& path) {
+        std::string marked = Bytes(path) + " ";
+        EXPECT_TRUE(WriteFileBytes(path, marked));
+        return marked;
+    };
+    std::string dataMarked = mark(data), historyMarked = mark(history);
+
+    // Just loaded: nothing to write.
+    EXPECT_TRUE(store->SaveChanges());
+    EXPECT_EQ(dataMarked, Bytes(data));
+    EXPECT_EQ(historyMarked, Bytes(history));
+
+    // An answer changes the history only; noting it again changes nothing.
+    store->NoteAcked(_T("g1"));
+    store->NoteAcked(_T("unknown"));
+    EXPECT_EQ(3, store->GetUnsentCount());
+    EXPECT_TRUE(store->SaveChanges());
+    EXPECT_EQ(dataMarked, Bytes(data));
+    EXPECT_NE(std::string::npos, Bytes(history).find("message_guid=\"g1\" timestamp=\"1700000000\" item_count=\"2\" acked=\"1\""));
+    historyMarked = mark(history);
+    store->NoteAcked(_T("g1"));
+    EXPECT_TRUE(store->SaveChanges());
+    EXPECT_EQ(historyMarked, Bytes(history));
+
+    // Server data changes the data file only.
+    AddSetting(*store, _T("k"), _T("v"));
+    EXPECT_TRUE(store->SaveChanges());
+    EXPECT_NE(std::string::npos, Bytes(data).find("<setting key=\"k\" value=\"v\"/>"));
+    EXPECT_EQ(historyMarked, Bytes(history));
+
+    // An emptied store writes nothing over the user's files.
+    dataMarked = mark(data);
+    store->ClearAll();
+    EXPECT_TRUE(store->SaveChanges());
+    EXPECT_EQ(dataMarked, Bytes(data));
+    EXPECT_EQ(historyMarked, Bytes(history));
+}
+
 TEST_F(DataStoreTest, SavedFilesLoadBackAsTheSameData)
 {
     {
@@ -270,19 +321,20 @@ TEST_F(DataStoreTest, ASaveThatFailsIsReportedAndLeavesTheOldFile)
     std::wstring history = UserFile(_T("alice"), _T("package_header_history.dat"));
     std::string oldData = Bytes(data);
     std::string oldHistory = Bytes(history);
-    AddEventCode(*store, _T("E2"), NULL);
-    AddHistory(*store, _T("g2"), kNow, 1);
 
-    // The temporary files cannot be made.
+    // Whatever lies beside the files under names that a temporary file once had stays as
+    // it is: each write has a temporary file of its own.
     ASSERT_TRUE(CreateDirectoryW((data + L".tmp").c_str(), NULL));
-    ASSERT_TRUE(CreateDirectoryW((history + L".tmp").c_str(), NULL));
-    EXPECT_FALSE(store->SaveData());
-    EXPECT_FALSE(store->SaveHistory());
-    EXPECT_FALSE(store->SaveAll());
+    ASSERT_TRUE(WriteFileBytes(history + L".tmp", "someone else's"));
+    ASSERT_TRUE(store->SaveAll());
     EXPECT_EQ(oldData, Bytes(data));
     EXPECT_EQ(oldHistory, Bytes(history));
+    EXPECT_EQ("someone else's", Bytes(history + L".tmp"));
+    EXPECT_TRUE(GetFileAttributesW((data + L".tmp").c_str()) & FILE_ATTRIBUTE_DIRECTORY);
     RemoveDirectoryW((data + L".tmp").c_str());
-    RemoveDirectoryW((history + L".tmp").c_str());
+    DeleteFileW((history + L".tmp").c_str());
+    AddEventCode(*store, _T("E2"), NULL);
+    AddHistory(*store, _T("g2"), kNow, 1);
 
     // The files are held open by someone else, so they can be neither replaced nor deleted.
     HANDLE hData = CreateFileW(data.c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);

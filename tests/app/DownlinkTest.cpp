@@ -8,6 +8,7 @@
 #include "app/UserData.h"
 #include "messaging/Base64.h"
 #include "ui/AlphaImage.h"
+#include <zlib.h>
 #include "UserDataTestSupport.h"
 
 namespace
@@ -43,6 +44,159 @@ std::string HugePngHeader()
     png.replace(16, 4, (const char*)side, 4);
     png.replace(20, 4, (const char*)side, 4);
     return png;
+}
+
+std::string FromHex(const std::string& hex)
+{
+    std::string bytes;
+    std::string digits;
+    for (char c : hex)
+        if (c != ' ')
+            digits += c;
+    for (size_t i = 0; i + 1 < digits.size(); i += 2)
+        bytes += (char)std::stoi(digits.substr(i, 2), nullptr, 16);
+    return bytes;
+}
+
+std::string Le(unsigned value, int bytes)
+{
+    std::string out;
+    for (int i = 0; i < bytes; i++)
+        out += (char)((value >> (8 * i)) & 0xFF);
+    return out;
+}
+
+std::string Be32(unsigned value)
+{
+    std::string out;
+    for (int i = 3; i >= 0; i--)
+        out += (char)((value >> (8 * i)) & 0xFF);
+    return out;
+}
+
+std::string PngChunk(const std::string& type, const std::string& data, int length = -1)
+{
+    std::string body = type + data;
+    uLong crc = crc32(0, (const Bytef*)body.data(), (uInt)body.size());
+    return Be32(length < 0 ? (unsigned)data.size() : (unsigned)length) + body + Be32((unsigned)crc);
+}
+
+std::string PngHeader(unsigned width, unsigned height, int depth, int colourType, int length = 13)
+{
+    std::string data = Be32(width) + Be32(height) + (char)depth + (char)colourType + std::string(3, '\0');
+    return PngChunk("IHDR", data.substr(0, length < 13 ? length : 13), length);
+}
+
+// Rows of bytes 0 (a palette index or a dark pixel), compressed as a PNG's image data.
+std::string PngData(unsigned rowBytes, unsigned height)
+{
+    std::string raw;
+    for (unsigned y = 0; y < height; y++)
+        raw += std::string(1 + rowBytes, '\0');
+    uLongf length = compressBound((uLong)raw.size());
+    std::string packed(length, '\0');
+    compress((Bytef*)&packed[0], &length, (const Bytef*)raw.data(), (uLong)raw.size());
+    packed.resize(length);
+    return PngChunk("IDAT", packed);
+}
+
+const std::string kPngSignature = FromHex("89504e470d0a1a0a");
+const std::string kPngEnd = PngChunk("IEND", "");
+
+// A bitmap file with the header's fields as given, then tableBytes of colour table and
+// pixelBytes of pixels.
+std::string Bmp(int width, int height, int bits, int compression, unsigned colours, int tableBytes, int pixelBytes,
+                int planes = 1, unsigned headerSize = 40)
+{
+    std::string info = Le(headerSize, 4) + Le((unsigned)width, 4) + Le((unsigned)height, 4) + Le(planes, 2)
+                       + Le(bits, 2) + Le(compression, 4) + Le(pixelBytes, 4) + Le(2835, 4) + Le(2835, 4)
+                       + Le(colours, 4) + Le(0, 4);
+    unsigned offset = 14 + (unsigned)info.size() + tableBytes;
+    std::string file = "BM" + Le(offset + pixelBytes, 4) + Le(0, 4) + Le(offset, 4) + info;
+    return file + std::string(tableBytes, '\x7F') + std::string(pixelBytes, '\0');
+}
+
+struct Picture
+{
+    const char* what;
+    std::string bytes;
+    int width;
+    int height;
+};
+
+// Pictures whose headers are whole and agree with themselves, with their sides.
+std::vector<Picture> SoundPictures()
+{
+    const std::string gifScreen = "474946383961 0100 0100 ";
+    return {
+        { "png, 32 bits", SmallPng(), 3, 2 },
+        { "png with a palette", kPngSignature + PngHeader(2, 1, 8, 3) + PngChunk("PLTE", FromHex("ff0000 00ff00"))
+                                    + PngData(2, 1) + kPngEnd, 2, 1 },
+        { "gif with a global table", FromHex(gifScreen + "80 00 00 ffffff 000000 2c 0000 0000 0100 0100 00 02 02 4401 00 3b"), 1, 1 },
+        { "gif with its frame's table", FromHex(gifScreen + "00 00 00 2c 0000 0000 0100 0100 80 ffffff 000000 02 02 4401 00 3b"), 1, 1 },
+        { "gif with a graphic control block", FromHex(gifScreen + "80 00 00 ffffff 000000 21 f9 04 01 00 00 00 00"
+                                                      "2c 0000 0000 0100 0100 00 02 02 4401 00 3b"), 1, 1 },
+        { "bmp, 24 bits", Bmp(2, 2, 24, 0, 0, 0, 16), 2, 2 },
+        { "bmp, 8 bits with 2 colours", Bmp(2, 2, 8, 0, 2, 8, 8), 2, 2 },
+        { "bmp, 8 bits top-down", Bmp(2, -2, 8, 0, 0, 1024, 8), 2, 2 },
+    };
+}
+
+// Headers with a part missing or at odds with another: no decoder may see them.
+std::vector<Picture> BrokenPictures()
+{
+    const std::string gifScreen = "474946383961 0100 0100 ";
+    const std::string gifTable = gifScreen + "80 00 00 ffffff 000000 ";
+    const std::string rgba = PngHeader(1, 1, 8, 6);
+    return {
+        { "gif without any colour table", FromHex(gifScreen + "00 00 00 2c 0000 0000 0100 0100 00 02 02 4401 00 3b") },
+        { "gif whose global table is cut", FromHex(gifScreen + "87 00 00 ffffff 000000") },
+        { "gif whose frame's table is cut", FromHex(gifScreen + "00 00 00 2c 0000 0000 0100 0100 87 ffffff") },
+        { "gif frame beyond the screen", FromHex(gifTable + "2c 0000 0000 0200 0200 00 02 02 4401 00 3b") },
+        { "gif frame without pixels", FromHex(gifTable + "2c 0000 0000 0000 0100 00 02 02 4401 00 3b") },
+        { "gif screen of no size", FromHex("474946383961 0000 0000 80 00 00 ffffff 000000 2c 0000 0000 0100 0100 00 02 02 4401 00 3b") },
+        { "gif code size beyond 8 bits", FromHex(gifTable + "2c 0000 0000 0100 0100 00 0c 02 4401 00 3b") },
+        { "gif image data cut", FromHex(gifTable + "2c 0000 0000 0100 0100 00 02 09 4401") },
+        { "gif without its end", FromHex(gifTable + "2c 0000 0000 0100 0100 00 02 02 4401 00") },
+        { "gif without a frame", FromHex(gifTable + "3b") },
+        { "gif control block of 5 bytes", FromHex(gifTable + "21 f9 05 01 00 00 00 00 00 2c 0000 0000 0100 0100 00 02 02 4401 00 3b") },
+        { "gif unknown block", FromHex(gifTable + "99 3b") },
+        { "gif second frame without colours", FromHex(gifScreen + "00 00 00 2c 0000 0000 0100 0100 80 ffffff 000000 02 02 4401 00"
+                                                      "2c 0000 0000 0100 0100 00 02 02 4401 00 3b") },
+        { "png palette picture without a palette", kPngSignature + PngHeader(1, 1, 8, 3) + PngData(1, 1) + kPngEnd },
+        { "png palette after the data", kPngSignature + PngHeader(1, 1, 8, 3) + PngData(1, 1)
+                                            + PngChunk("PLTE", FromHex("ff0000")) + kPngEnd },
+        { "png palette larger than its depth", kPngSignature + PngHeader(1, 1, 1, 3)
+                                                   + PngChunk("PLTE", FromHex("ff0000 00ff00 0000ff")) + PngData(1, 1) + kPngEnd },
+        { "png palette in a grey picture", kPngSignature + PngHeader(1, 1, 8, 0) + PngChunk("PLTE", FromHex("ff0000"))
+                                               + PngData(1, 1) + kPngEnd },
+        { "png palette of part of a colour", kPngSignature + PngHeader(1, 1, 8, 3) + PngChunk("PLTE", FromHex("ff00"))
+                                                 + PngData(1, 1) + kPngEnd },
+        { "png transparency beyond the palette", kPngSignature + PngHeader(1, 1, 8, 3) + PngChunk("PLTE", FromHex("ff0000"))
+                                                     + PngChunk("tRNS", FromHex("0000")) + PngData(1, 1) + kPngEnd },
+        { "png header of 12 bytes", kPngSignature + PngHeader(1, 1, 8, 6, 12) + PngData(4, 1) + kPngEnd },
+        { "png of no width", kPngSignature + PngHeader(0, 1, 8, 6) + PngData(4, 1) + kPngEnd },
+        { "png of depth 3", kPngSignature + PngHeader(1, 1, 3, 6) + PngData(4, 1) + kPngEnd },
+        { "png of colour type 5", kPngSignature + PngHeader(1, 1, 8, 5) + PngData(4, 1) + kPngEnd },
+        { "png without image data", kPngSignature + rgba + kPngEnd },
+        { "png without its end", kPngSignature + rgba + PngData(4, 1) },
+        { "png chunk running past the end", kPngSignature + rgba + PngChunk("IDAT", "xx", 4000) },
+        { "png header not first", kPngSignature + PngChunk("gAMA", Be32(45455)) + rgba + PngData(4, 1) + kPngEnd },
+        { "png far larger than an icon", HugePngHeader() },
+        { "bmp, 8 bits without a colour table", Bmp(2, 2, 8, 0, 0, 0, 8) },
+        { "bmp with more colours than its depth", Bmp(2, 2, 8, 0, 300, 1200, 8) },
+        { "bmp colour table cut", Bmp(2, 2, 8, 0, 256, 40, 8) },
+        { "bmp of no planes", Bmp(2, 2, 24, 0, 0, 0, 16, 0) },
+        { "bmp of 7 bits", Bmp(2, 2, 7, 0, 0, 0, 16) },
+        { "bmp run-length at 24 bits", Bmp(2, 2, 24, 1, 0, 0, 16) },
+        { "bmp run-length top-down", Bmp(2, -2, 8, 1, 2, 8, 8) },
+        { "bmp of no height", Bmp(2, 0, 24, 0, 0, 0, 16) },
+        { "bmp pixels cut", Bmp(2, 2, 24, 0, 0, 0, 10) },
+        { "bmp header of 20 bytes", Bmp(2, 2, 24, 0, 0, 0, 16, 1, 20) },
+        { "jpeg frame without components", FromHex("ffd8 ffc0 0008 08 0001 0001 00 ffda 0008 01 0100 003f00 00 ffd9") },
+        { "jpeg without a scan", FromHex("ffd8 ffc0 000b 08 0001 0001 01 011100 ffd9") },
+        { "not a picture", "hello, icon" },
+    };
 }
 
 class DownlinkTest : public ::testing::Test
@@ -201,10 +355,11 @@ TEST_F(DownlinkTest, HostileIconsAreRefusedAndTouchNoOtherFile)
         "ip=\"sub\\x.png\"", "ip=\"sub/x.png\"", "ip=\"evil.png:stream\"",
         "ip=\"con.png\"", "ip=\"CON\"", "ip=\"COM1\"", "ip=\"lpt9.txt\"", "ip=\"NUL\"", "ip=\"Aux.ico\"",
         "ip=\"data.dat\"", "ip=\"DATA.DAT\"", "ip=\"package_header_history.dat\"", "ip=\"data.dat.tmp\"",
-        "ip=\"img\"", "ip=\".hidden\"", "ip=\"..\"", "ip=\".\"", "ip=\"a..b\"", "ip=\"trailing.\"",
-        "ip=\"" + std::string(MaxIconNameLength + 1, 'a') + "\"", "ip=\"space name.png\"",
-        "ip=\"\xC3\xBCml.png\"", "ip=\"\"", "ip=\"star*.png\"", "ip=\"what?.png\"", "ip=\"x%2e.png\"",
-        "ip=\"tab&#9;.png\"", "",
+        "ip=\"img\"", "ip=\"IMG\"", "ip=\"..\"", "ip=\".\"", "ip=\"trailing.\"", "ip=\"data.dat.\"",
+        "ip=\"data.dat \"", "ip=\"blank \"", "ip=\"" + std::string(MaxIconNameLength + 1, 'a') + "\"",
+        "ip=\"~0123456789abcdef.tmp\"", "ip=\"~0123456789ABCDEF.TMP\"",
+        "ip=\"\"", "ip=\"star*.png\"", "ip=\"what?.png\"", "ip=\"a|b\"", "ip=\"a&lt;b\"", "ip=\"a&quot;b\"",
+        "ip=\"tab&#9;.png\"", "ip=\"line&#10;.png\"", "",
     };
     for (std::string& c : cases)
         c += " ic=\"" + png + "\"";
@@ -234,10 +389,6 @@ TEST_F(DownlinkTest, HostileIconsAreRefusedAndTouchNoOtherFile)
     EXPECT_TRUE(Feed("<ecs/><ec ip=\"..\" ic=\"" + png + "\"/>"));
     EXPECT_EQ(1u, controller.TakeMessages().size());
 
-    // A picture that claims to be huge is stored as sent but never decoded.
-    ASSERT_TRUE(Feed("<ec id=\"huge\" ip=\"huge.png\" ic=\"" + Base64Of(HugePngHeader()) + "\"/>"));
-    EXPECT_TRUE(FileExists(UserFolder() + L"huge.png"));
-    EXPECT_EQ((CAlphaImage*)NULL, Code(store->GetEventCodes().GetSize() - 1)->GetIcon());
     // Letters, digits, "-", "_" and inner dots make an ordinary name.
     ASSERT_TRUE(Feed("<ec id=\"ok\" ip=\"E-1_v2.icon.PNG\" ic=\"" + png + "\"/>"));
     EXPECT_NE((CAlphaImage*)NULL, Code(store->GetEventCodes().GetSize() - 1)->GetIcon());
@@ -252,6 +403,121 @@ TEST_F(DownlinkTest, IconsGoIntoTheMappedFolderOfAnyUserAndNowhereWithoutOne)
     controller.SetUser(_T(""));
     ASSERT_TRUE(Feed("<ec id=\"F\" ip=\"f.png\" ic=\"" + png + "\"/>"));
     EXPECT_EQ((std::vector<std::wstring>{ L"app\\..%5C%2E%2E\\e.png", L"outside\\keep.txt" }), FilesBelow(tmp.Path()));
+}
+
+TEST_F(DownlinkTest, PicturesAreCheckedBeforeAnyDecoderSeesThem)
+{
+    // As the server sent it: a GIF without any colour table, which a decoder would read
+    // colours for from nowhere.
+    ASSERT_TRUE(Feed("<data><ecs><ec id=\"1\" ip=\"a.gif\" ic=\"R0lGODlhAQABAAAAACwAAAAAAQABAAACAkQBADs=\"/></ecs></data>"));
+    ASSERT_EQ(1, store->GetEventCodes().GetSize());
+    EXPECT_EQ((CAlphaImage*)NULL, Code(0)->GetIcon());
+    EXPECT_FALSE(FileExists(UserFolder() + L"a.gif"));
+    EXPECT_EQ((std::vector<std::wstring>{ L"Some event code icons could not be saved." }), controller.TakeMessages());
+
+    for (const Picture& picture : SoundPictures())
+    {
+        SCOPED_TRACE(picture.what);
+        ASSERT_TRUE(Feed("<ecs/><ec id=\"sent\" ip=\"sent.pic\" ic=\"" + Base64Of(picture.bytes) + "\"/>"));
+        EXPECT_EQ(picture.bytes, Bytes(UserFolder() + L"sent.pic"));
+        ASSERT_NE((CAlphaImage*)NULL, Code(0)->GetIcon());
+        EXPECT_EQ(picture.width, Code(0)->GetIcon()->GetWidth());
+        EXPECT_EQ(picture.height, Code(0)->GetIcon()->GetHeight());
+        // Read back from the file, as a log-on does.
+        ASSERT_TRUE(WriteFileBytes(UserFolder() + L"disk.pic", picture.bytes));
+        ASSERT_TRUE(Feed("<ecs/><ec id=\"disk\" ip=\"disk.pic\"/>"));
+        ASSERT_NE((CAlphaImage*)NULL, Code(0)->GetIcon());
+        EXPECT_EQ(picture.height, Code(0)->GetIcon()->GetHeight());
+        EXPECT_TRUE(controller.TakeMessages().empty());
+    }
+
+    std::string good = SmallPng();
+    for (const Picture& picture : BrokenPictures())
+    {
+        SCOPED_TRACE(picture.what);
+        // Sent: not stored, reported, and a good icon stored before is kept.
+        ASSERT_TRUE(WriteFileBytes(UserFolder() + L"kept.png", good));
+        ASSERT_TRUE(Feed("<ecs/><ec id=\"refused\" ip=\"refused.pic\" ic=\"" + Base64Of(picture.bytes) + "\"/>"
+                         "<ec id=\"kept\" ip=\"kept.png\" ic=\"" + Base64Of(picture.bytes) + "\"/>"));
+        EXPECT_FALSE(FileExists(UserFolder() + L"refused.pic"));
+        EXPECT_EQ((CAlphaImage*)NULL, Code(0)->GetIcon());
+        EXPECT_EQ(good, Bytes(UserFolder() + L"kept.png"));
+        EXPECT_NE((CAlphaImage*)NULL, Code(1)->GetIcon());
+        EXPECT_EQ(1u, controller.TakeMessages().size());
+        EXPECT_EQ(2, handler->GetUnsavedIconCount());
+        // Already on disk: skipped, and left where it is.
+        ASSERT_TRUE(WriteFileBytes(UserFolder() + L"disk.pic", picture.bytes));
+        ASSERT_TRUE(Feed("<ecs/><ec id=\"disk\" ip=\"disk.pic\"/>"));
+        EXPECT_EQ((CAlphaImage*)NULL, Code(0)->GetIcon());
+        EXPECT_EQ(picture.bytes, Bytes(UserFolder() + L"disk.pic"));
+    }
+
+    // A log-on that meets such a file reads everything else.
+    ASSERT_TRUE(WriteFileBytes(UserFolder() + L"a.gif", FromHex("474946383961 0100 0100 00 00 00 2c 0000 0000 0100 0100 00 02 02 4401 00 3b")));
+    ASSERT_TRUE(WriteFileBytes(UserFolder() + L"data.dat",
+                               "<data user=\"alice\"><ecs><ec id=\"1\" ip=\"a.gif\"/><ec id=\"2\" ip=\"kept.png\"/></ecs></data>"));
+    CDataStore loaded(&controller);
+    loaded.SetAppFolder(app.c_str());
+    ASSERT_TRUE(loaded.LoadAll());
+    ASSERT_EQ(2, loaded.GetEventCodes().GetSize());
+    EXPECT_EQ((CAlphaImage*)NULL, ((CEventCode*)loaded.GetEventCodes()[0])->GetIcon());
+    EXPECT_NE((CAlphaImage*)NULL, ((CEventCode*)loaded.GetEventCodes()[1])->GetIcon());
+    controller.SetUser(_T(""));
+}
+
+TEST_F(DownlinkTest, IconNamesMayHoldWhatAFileNameCan)
+{
+    std::string png = Base64Of(SmallPng());
+    const std::vector<std::pair<std::string, std::wstring>> names = {
+        { "space name.png", L"space name.png" },
+        { "\xC3\xBCml.png", L"\x00FCml.png" },
+        { "\xC3\x9Cn\xC3\xAF c\xC3\xB6" "d\xC3\xA9 \xE5\x90\x8D\xE5\x89\x8D.png", L"\x00DCn\x00EF c\x00F6" L"d\x00E9 \x540D\x524D.png" },
+        { ".hidden", L".hidden" },
+        { "a..b", L"a..b" },
+        { "x%2e.png", L"x%2e.png" },
+        { " leading.png", L" leading.png" },
+        { "x.png.tmp", L"x.png.tmp" },
+        { "~notatemp.tmp", L"~notatemp.tmp" },
+        { "~0123456789abcdef.png", L"~0123456789abcdef.png" },
+        { "it's #1 & (new) [v2] {a}+b=c;d,e!", L"it's #1 & (new) [v2] {a}+b=c;d,e!" },
+        { std::string(MaxIconNameLength, 'n'), std::wstring(MaxIconNameLength, L'n') },
+    };
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE(name.first);
+        std::string attribute = name.first;
+        size_t at = 0;
+        while ((at = attribute.find('&', at)) != std::string::npos)
+        {
+            attribute.replace(at, 1, "&amp;");
+            at += 5;
+        }
+        ASSERT_TRUE(Feed("<ecs/><ec id=\"E\" ip=\"" + attribute + "\" ic=\"" + png + "\"/>"));
+        EXPECT_EQ(SmallPng(), Bytes(UserFolder() + name.second));
+        ASSERT_EQ(1, store->GetEventCodes().GetSize());
+        EXPECT_EQ(name.second, W(Code(0)->GetIconPath()));
+        EXPECT_NE((CAlphaImage*)NULL, Code(0)->GetIcon());
+    }
+    EXPECT_TRUE(controller.TakeMessages().empty());
+}
+
+TEST_F(DownlinkTest, SavingAnIconLeavesEveryOtherFile)
+{
+    std::string first = SmallPng();
+    std::string second = Bmp(2, 2, 24, 0, 0, 0, 16);
+    ASSERT_TRUE(Feed("<ecs><ec id=\"1\" ip=\"x.png.tmp\" ic=\"" + Base64Of(first) + "\"/>"
+                     "<ec id=\"2\" ip=\"x.png\" ic=\"" + Base64Of(second) + "\"/></ecs>"));
+    EXPECT_EQ(first, Bytes(UserFolder() + L"x.png.tmp"));
+    EXPECT_EQ(second, Bytes(UserFolder() + L"x.png"));
+    // The store's own files are written the same way beside them.
+    ASSERT_TRUE(store->SaveAll());
+    ASSERT_TRUE(Feed("<ecs><ec id=\"3\" ip=\"x.png\" ic=\"" + Base64Of(first) + "\"/></ecs>"));
+    EXPECT_EQ(first, Bytes(UserFolder() + L"x.png.tmp"));
+    EXPECT_EQ(first, Bytes(UserFolder() + L"x.png"));
+    EXPECT_EQ((std::vector<std::wstring>{ L"app\\alice\\data.dat", L"app\\alice\\x.png", L"app\\alice\\x.png.tmp",
+                                          L"outside\\keep.txt" }),
+              FilesBelow(tmp.Path()));
+    EXPECT_TRUE(controller.TakeMessages().empty());
 }
 
 TEST_F(DownlinkTest, MalformedCallsAreIgnored)

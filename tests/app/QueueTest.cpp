@@ -416,6 +416,7 @@ TEST(QueueService, ServerAnswers)
             service.OnServerResult(response);
             response->Release();
             EXPECT_EQ(c.stays ? 1 : 0, queue.GetCount()) << Str(c.code) << c.failedBefore;
+            // The files follow once the answers are committed, here by the service's end.
         }
         std::vector<std::wstring> expected;
         for (const std::wstring& line : c.history)
@@ -439,6 +440,69 @@ TEST(QueueService, ServerAnswers)
     CReliableResponse* success = NewResponse(guid, _T("PACKAGE_HEADER"), _T("SUCCESS"));
     service.OnServerResult(success);
     success->Release();
+    EXPECT_TRUE(service.CommitResults());
     EXPECT_EQ((std::vector<std::wstring>{ L"acked " + Str(guid), L"save" }), history.calls);
     service.OnServerResult(NULL);
+}
+
+TEST(QueueService, ABurstOfAnswersSavesTheHistoryOnceAndThenTheQueueFiles)
+{
+    TempDir dir;
+    std::wstring folder = dir / L"msg";
+    COutgoingQueue queue(folder.c_str());
+    std::vector<CString> guids;
+    for (int i = 0; i < 5; i++)
+    {
+        guids.push_back(NewGuid());
+        ASSERT_TRUE(AddEntry(queue, guids.back(), _T("<ph/>"), i == 4 ? 19 : 0));
+    }
+    CRecordingHistory history;
+    CQueueService service(&queue, &history);
+    auto answer = [&](const CString& guid, LPCTSTR code) {
+        CReliableResponse* response = NewResponse(guid, _T("PACKAGE_HEADER"), code);
+        service.OnServerResult(response);
+        response->Release();
+    };
+    for (int i = 0; i < 4; i++)
+        answer(guids[i], _T("SUCCESS"));
+    answer(guids[4], _T("PERMANENT_ERROR"));
+
+    // Confirmed entries are gone from memory at once; their files wait for the history.
+    EXPECT_EQ(1, queue.GetCount());
+    EXPECT_EQ(5u, ListFiles(folder).size());
+    EXPECT_EQ(5u, history.calls.size());
+    EXPECT_EQ(std::wstring::npos, FileText(folder + L"\\" + Str(guids[4]) + L".msg").find("failed_attempts=\"20\""));
+    {
+        // A program that dies here loads every entry again and sends it again: the server's
+        // answers come again, and nothing was marked that is not also sent.
+        COutgoingQueue restarted(folder.c_str());
+        EXPECT_EQ(5, restarted.GetCount());
+        EXPECT_EQ(19, FailedAttempts(restarted, guids[4]));
+    }
+
+    // The history cannot be written: the files stay for the next try.
+    history.saves = FALSE;
+    EXPECT_FALSE(service.CommitResults());
+    EXPECT_EQ(5u, ListFiles(folder).size());
+    history.saves = TRUE;
+    EXPECT_TRUE(service.CommitResults());
+    EXPECT_EQ((std::vector<std::wstring>{ Str(guids[4]) + L".msg" }), ListFiles(folder));
+    EXPECT_NE(std::string::npos, FileText(folder + L"\\" + Str(guids[4]) + L".msg").find("failed_attempts=\"20\""));
+    std::vector<std::wstring> expected;
+    for (int i = 0; i < 4; i++)
+        expected.push_back(L"acked " + Str(guids[i]));
+    expected.push_back(L"failed " + Str(guids[4]));
+    expected.push_back(L"save");
+    expected.push_back(L"save");
+    EXPECT_EQ(expected, history.calls);
+
+    // Nothing more to write: no further save.
+    EXPECT_TRUE(service.CommitResults());
+    EXPECT_EQ(expected.size(), history.calls.size());
+    // A failure short of the last is in its file at once.
+    CString other = NewGuid();
+    ASSERT_TRUE(AddEntry(queue, other, _T("<ph/>"), 3));
+    answer(other, _T("PERMANENT_ERROR"));
+    EXPECT_NE(std::string::npos, FileText(folder + L"\\" + Str(other) + L".msg").find("failed_attempts=\"4\""));
+    EXPECT_EQ(expected.size(), history.calls.size());
 }

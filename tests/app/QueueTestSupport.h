@@ -65,9 +65,11 @@ inline BOOL AddEntry(COutgoingQueue& queue, const CString& guid, LPCTSTR content
 class CRecordingHistory : public CQueueHistory
 {
 public:
-    virtual void MarkAcked(LPCTSTR guid) { calls.push_back(L"acked " + std::wstring(guid)); }
-    virtual void MarkFailed(LPCTSTR guid) { calls.push_back(L"failed " + std::wstring(guid)); }
-    virtual BOOL SaveAll() { calls.push_back(L"save"); return TRUE; }
+    virtual void NoteAcked(LPCTSTR guid) { calls.push_back(L"acked " + std::wstring(guid)); }
+    virtual void NoteFailed(LPCTSTR guid) { calls.push_back(L"failed " + std::wstring(guid)); }
+    virtual BOOL SaveChanges() { calls.push_back(L"save"); return saves; }
+
+    BOOL saves = TRUE;
 
     std::vector<std::wstring> calls;
 };

@@ -56,6 +56,8 @@ public:
             CReliableResponse* response = NewResponse(entry->GetGuid(), _T("PACKAGE_HEADER"), answer);
             service->OnServerResult(response);
             response->Release();
+            // As the receive thread does once it has handled what arrived.
+            service->CommitResults();
         }
         return sendResult;
     }

@@ -1,4 +1,5 @@
 #include "ConnectionTestSupport.h"
+#include "messaging/Compressed.h"
 #include <atomic>
 #include <thread>
 
@@ -140,7 +141,7 @@ TEST_F(Stream, CompressedPayloads)
     EXPECT_EQ(expected, m_callback.Events());
 }
 
-// A bad "compressed" element is dropped whole, and the stream goes on.
+// A bad "compressed" element is dropped whole, the user is told, and the stream goes on.
 TEST_F(Stream, BadCompressedPayloadsAreDropped)
 {
     const char* cases[] = {
@@ -148,7 +149,7 @@ TEST_F(Stream, BadCompressedPayloadsAreDropped)
         "compressed -5 <a/>",
         "compressed 12abc <a/>",
         "compressed 99999999999999999999 <a/>",
-        "compressed 4194305 <a/>",                 // above the limit
+        "compressed 33554433 <a/>",                // above the limit
         "compressed 3 <a/><b/>",                   // payload larger than announced
         "compressed auto <a><b></a>",              // payload does not parse
         "compressed auto <a/></stream><b/>",
@@ -156,6 +157,7 @@ TEST_F(Stream, BadCompressedPayloadsAreDropped)
         "compressed-raw 10 aGVsbG8gd29ybGQ=",      // base64, but not zlib
         "send <compressed l=\"4\"/>",
         "send <compressed d=\"eJyzSdS3AwACswEL\"/>",
+        "send <compressed d=\"eJyzSdS3\\xe9AwACswEL\" l=\"4\"/>",   // a letter beyond ASCII in the base64
     };
     int completes = 0;
     for (const char* c : cases)
@@ -168,8 +170,10 @@ TEST_F(Stream, BadCompressedPayloadsAreDropped)
     for (const std::string& start : Starts(m_callback))
         EXPECT_EQ("start ok", start);
     EXPECT_EQ(0, m_callback.Count("reconnecting"));
-    // At the limit is still accepted.
-    ASSERT_TRUE(m_server->Do("compressed 4194304 <c/>"));
+    EXPECT_EQ(sizeof(cases) / sizeof(cases[0]),
+              m_callback.Matching("message 0 e Some data from the server could not be received.").size());
+    // At the limit, and far beyond the old one of 4 MiB, a payload still arrives.
+    ASSERT_TRUE(m_server->Do("compressed 33554432 <c/>"));
     ASSERT_TRUE(m_callback.WaitFor("start c"));
 }
 
@@ -389,5 +393,39 @@ TEST_F(KeptAliveStream, SendingWhileTheSocketCloses)
     {
         EXPECT_EQ(0u, m_server->LogOnBlock(i).find("driver\n")) << i;
         EXPECT_EQ(0u, m_server->Received(i).find("<stream> ")) << i;
+    }
+}
+
+// Payloads far beyond the old bound of 4 MiB reach the application whole, whether parsed
+// once while recorded or, beyond the recorded size, checked and then parsed again.
+TEST_F(Stream, LargeCompressedPayloadsArriveWhole)
+{
+    const std::string value(10000, 'v');
+    for (int elements : { 300, 600 })
+    {
+        SCOPED_TRACE(elements);
+        std::string payload;
+        for (int i = 0; i < elements; i++)
+            payload += "<ph id=\"" + std::to_string(i) + "\" nm=\"s\xf8nn &amp; " + value + "\">a&lt;b</ph>";
+        char* text = NULL;
+        int size = 0;
+        ASSERT_TRUE(CompressToBase64((const BYTE*)payload.data(), (int)payload.size(), &text, &size));
+        std::string command = "compressed-raw " + std::to_string(payload.size()) + " " + text;
+        delete[] text;
+        ASSERT_TRUE(m_server->Do(command));
+        ASSERT_TRUE(m_callback.WaitFor("complete", 1, 60000)) << m_callback.Count("end ph");
+        std::vector<std::string> starts = m_callback.Matching("start ph ");
+        ASSERT_EQ((size_t)elements, starts.size());
+        EXPECT_EQ("start ph id=" + std::to_string(elements - 1) + " nm=s\xc3\xb8nn & " + value, starts.back());
+        EXPECT_EQ((size_t)elements, m_callback.Matching("end ph").size());
+        std::string texts;
+        for (const std::string& piece : m_callback.Matching("text "))
+            texts += piece.substr(5);
+        std::string expectedTexts;
+        for (int i = 0; i < elements; i++)
+            expectedTexts += "a<b";
+        EXPECT_EQ(expectedTexts, texts);
+        EXPECT_TRUE(m_callback.Matching("message").empty());
+        m_callback.Clear();
     }
 }

@@ -274,13 +274,15 @@ TEST_F(AttachmentStoreTest, TheIndexIsWrittenWholeOrNotAtAll)
     CAttachmentStore store(Folder().c_str());
     AddPicture(store, L"a", L"a.jpg");
     std::string before = Index();
-    // A folder where the temporary file should go makes the write fail; the old index stays.
-    ASSERT_TRUE(CreateDirectoryW(FileIn(L"attrefs.dat.tmp").c_str(), NULL));
+    // An index held open by someone else can be neither replaced nor deleted: the write fails
+    // and the old index stays.
+    HANDLE hIndex = CreateFileW(FileIn(L"attrefs.dat").c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
+    ASSERT_NE(INVALID_HANDLE_VALUE, hIndex);
     BOOL saved = TRUE;
     AddPicture(store, L"b", L"b.jpg", &saved);
+    CloseHandle(hIndex);
     EXPECT_FALSE(saved) << "a failed write is reported";
     EXPECT_EQ(before, Index());
-    RemoveDirectoryW(FileIn(L"attrefs.dat.tmp").c_str());
     EXPECT_TRUE(store.Save());
     CAttachmentStore again(Folder().c_str());
     EXPECT_TRUE(Ids(again) == (std::vector<std::wstring>{ L"a", L"b" }));

@@ -142,11 +142,17 @@ void CTestController::OnServerResult(CReliableResponse* pResponse)
     m_service->OnServerResult(pResponse);
 }
 
+void CTestController::CommitServerResults()
+{
+    m_service->CommitResults();
+}
+
 CLogOnResult* CTestController::LogOn()
 {
     ShowWaitCursor();
     if (!GetUser().IsEmpty())
     {
+        m_service->CommitResults();
         m_store->SaveAll();
         m_store->ClearAll();
     }

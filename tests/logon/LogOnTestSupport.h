@@ -37,6 +37,7 @@ public:
 
     virtual CString GetUser();
     virtual void OnServerResult(CReliableResponse* pResponse);
+    virtual void CommitServerResults();
     virtual HWND GetMessageWindow() { return m_hWnd; }
 
     void SetUser(LPCTSTR pszUser);

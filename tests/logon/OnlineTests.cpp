@@ -185,6 +185,28 @@ TEST_F(LogOnTest, WarningsAndErrorsReachTheControllerWithoutHoldingUpTheStream)
     EXPECT_TRUE(m_manager->IsOnline());
 }
 
+TEST_F(LogOnTest, DataThatCannotBeReceivedIsReportedToTheUser)
+{
+    ResultHolder result(LogOnAs(_T("driver"), _T("secret")));
+    ASSERT_TRUE(result.p != nullptr && result->IsOk());
+    ASSERT_TRUE(WaitForUpdate());
+    PumpFor(50);
+    size_t before = m_controller->Boxes().size();
+    // A payload whose stream is not zlib's, then one that does not parse whole.
+    ASSERT_TRUE(m_server->Do("compressed-raw 10 aGVsbG8gd29ybGQ="));
+    ASSERT_TRUE(m_server->Do("compressed auto <ecs><ec id=\"LOST\"/>"));
+    ASSERT_TRUE(PumpUntil([&] { return m_controller->Boxes().size() >= before + 2; }));
+    std::vector<std::wstring> boxes = m_controller->Boxes();
+    EXPECT_EQ(L"Some data from the server could not be received.", boxes[before]);
+    EXPECT_EQ(L"Some data from the server could not be received.", boxes[before + 1]);
+    EXPECT_EQ((UINT)MessageBoxIconError, m_controller->BoxIcons()[before]);
+    // Nothing of the broken payload reached the store, and the connection stays.
+    CDataStore& store = m_controller->Store();
+    for (INT_PTR i = 0; i < store.GetEventCodes().GetSize(); i++)
+        EXPECT_NE(L"LOST", Wide(((CEventCode*)store.GetEventCodes()[i])->GetId()));
+    EXPECT_TRUE(m_manager->IsOnline());
+}
+
 // A server that goes silent before it ends the update is left after a few keep-alive
 // intervals; the wait cursor goes while the reconnect runs, and the new connection asks again.
 TEST_F(LogOnTest, AnUpdateThatNeverEndsIsLeft)

@@ -233,3 +233,76 @@ TEST(Compressed, CompressReportsTheSizeOfItsText)
     EXPECT_FALSE(CompressToBase64((const BYTE*)data.data(), -1, &text, &size));
     EXPECT_TRUE(text == NULL);
 }
+
+TEST(Compressed, CharactersBeyondAsciiAreSkippedOnEveryPath)
+{
+    // Blocks of 16 characters are narrowed at once, the rest one by one: each character goes
+    // once into a block (fast) and once into the tail (slow), on each side of U+8000.
+    const std::string good = CompressedBase64(std::string("hello\0", 6));
+    const CString unpadded = Widen(good.substr(0, good.find('=')));
+    const wchar_t characters[] = { 0x0080, 0x00FF, 0x0100, 0x7FFF, 0x8000, 0x8001, 0xD800, 0xDFFF, 0xFFFE, 0xFFFF };
+    for (wchar_t c : characters)
+    {
+        SCOPED_TRACE(testing::Message() << "U+" << std::hex << (int)c);
+        struct Case { CString text; CString ul; std::wstring expected; CString value; } cases[] = {
+            // The empty value, with the character first in a block of 16 and then in the tail.
+            { CString(c) + _T("eJxjAAAAAQAB   "), _T("1"), L"", _T("") },
+            { CString(c) + _T("eJxjAAAAAQAB"), _T("1"), L"", _T("") },
+            { _T("eJxjAAAAAQAB") + CString(c), _T("1"), L"", _T("") },
+            // A valid text with the character in front is still read whole.
+            { CString(c) + Widen(good), _T("6"), L"", _T("hello") },
+            // What follows the character still counts: one character left over is invalid.
+            { unpadded + CString(c) + _T("QQ           "), _T("6"),
+              L"CParseException: Unreadable compressed value: DecodeBase64 failed", _T("") },
+            { unpadded + CString(c) + _T("QQ"), _T("6"),
+              L"CParseException: Unreadable compressed value: DecodeBase64 failed", _T("") },
+        };
+        for (const Case& k : cases)
+        {
+            CString value = _T("untouched");
+            CString xml = _T("<compr ul=\"") + k.ul + _T("\"><c>") + k.text + _T("</c></compr>");
+            EXPECT_EQ(k.expected, Unpack(xml, value)) << k.text.GetLength();
+            if (k.expected.empty())
+            {
+                EXPECT_TRUE(value == k.value) << (LPCTSTR)value;
+            }
+        }
+    }
+}
+
+TEST(Compressed, StreamsAreThoseOfTheOneShotCompress)
+{
+    // The deflate state is kept and reset between values; each stream must still be exactly
+    // zlib's one-shot compress at the default level, in any order of sizes and threads.
+    std::vector<std::string> inputs = { "", "x", std::string(100000, 'a'), "hello\0", std::string(70000, '\0') };
+    std::string mixed;
+    unsigned seed = 3;
+    for (int i = 0; i < 50000; i++)
+    {
+        seed = seed * 1103515245 + 12345;
+        mixed += (char)('a' + (seed >> 16) % 7);
+    }
+    inputs.push_back(mixed);
+    auto oneShot = [](const std::string& bytes) {
+        std::vector<Bytef> packed(compressBound((uLong)bytes.size()));
+        uLongf length = (uLongf)packed.size();
+        EXPECT_EQ(Z_OK, compress(&packed[0], &length, (const Bytef*)bytes.data(), (uLong)bytes.size()));
+        return std::string((LPCSTR)CStringA(Base64Encode(&packed[0], (int)length)));
+    };
+    for (int pass = 0; pass < 2; pass++)
+        for (const std::string& input : inputs)
+            EXPECT_EQ(oneShot(input), CompressedBase64(input)) << input.size();
+    std::string fromThread;
+    HANDLE thread = CreateThread(NULL, 0, [](LPVOID p) -> DWORD {
+        char* text = NULL;
+        int size = 0;
+        if (CompressToBase64((const BYTE*)"from another thread", 19, &text, &size))
+            *(std::string*)p = text;
+        delete[] text;
+        return 0;
+    }, &fromThread, 0, NULL);
+    ASSERT_NE((HANDLE)NULL, thread);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    EXPECT_EQ(oneShot("from another thread"), fromThread);
+}

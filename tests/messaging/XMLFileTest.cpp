@@ -128,6 +128,74 @@ TEST(XMLFileWriter, WritesTagsAttributesAndRawText)
     EXPECT_EQ(1, CountFiles(dir.Path()));
 }
 
+// Values and text of every length and mix, many times over so that they cross the writer's
+// buffer at every place: the bytes are those of a plain character-by-character escaping.
+TEST(XMLFileWriter, LongRunsAndFullBuffersKeepEveryCharacter)
+{
+    auto escapeAttribute = [](const std::wstring& v) {
+        std::string out;
+        for (wchar_t c : v)
+        {
+            if (c == '"') out += "&quot;";
+            else if (c == '&') out += "&amp;";
+            else if (c == '<') out += "&lt;";
+            else if (c == '>') out += "&gt;";
+            else if (c < 32 || c > 127)
+            {
+                char ref[16];
+                snprintf(ref, sizeof(ref), "&#x%X;", (unsigned)c);
+                out += ref;
+            }
+            else out += (char)c;
+        }
+        return out;
+    };
+    auto escapeText = [](const std::wstring& v) {
+        std::string out;
+        for (wchar_t c : v)
+        {
+            if (c > 0xFF)
+            {
+                char ref[16];
+                snprintf(ref, sizeof(ref), "&#x%X;", (unsigned)c);
+                out += ref;
+            }
+            else out += (char)c;
+        }
+        return out;
+    };
+    const wchar_t pieces[] = L"plain text 0123456789 \"&<>'\x7F\x80\x00E6\x0142\t\n~ ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    const int pieceCount = (int)(sizeof(pieces) / sizeof(pieces[0])) - 1;
+    TempDir dir;
+    std::wstring path = dir / L"long.dat";
+    CXMLFileWriter writer(path.c_str());
+    ASSERT_TRUE(writer.Open());
+    std::string expected = "<r";
+    ASSERT_TRUE(writer.StartElement(L"r"));
+    unsigned seed = 1;
+    for (int i = 0; i < 3000; i++)
+    {
+        seed = seed * 1103515245 + 12345;
+        int start = (seed >> 8) % pieceCount;
+        int length = 1 + (seed >> 16) % 90;
+        std::wstring value;
+        for (int k = 0; k < length; k++)
+            value += pieces[(start + k * ((seed >> 24) % 3 == 0 ? 7 : 1)) % pieceCount];
+        std::wstring name = L"a" + std::to_wstring(i);
+        ASSERT_TRUE(writer.WriteAttribute(name.c_str(), value.c_str()));
+        expected += " " + std::string(name.begin(), name.end()) + "=\"" + escapeAttribute(value) + "\"";
+    }
+    expected += ">";
+    std::wstring text;
+    for (int i = 0; i < 200000; i++)
+        text += pieces[(i * 13 + i / 97) % pieceCount];
+    ASSERT_TRUE(writer.WriteRaw(text.c_str()));
+    expected += escapeText(text) + "</r>";
+    ASSERT_TRUE(writer.EndElement());
+    ASSERT_TRUE(writer.Close());
+    EXPECT_TRUE(expected == ReadBytes(path)) << expected.size() << " bytes expected, " << ReadBytes(path).size() << " written";
+}
+
 TEST(XMLFileWriter, GuardsAndStack)
 {
     TempDir dir;
@@ -545,6 +613,56 @@ TEST(AtomicFile, ReplacesWholeOrNotAtAll)
     EXPECT_EQ(2, CountFiles(dir.Path()));
 }
 
+TEST(AtomicFile, EachWriteHasATemporaryFileOfItsOwn)
+{
+    TempDir dir;
+    std::wstring path = dir / L"x.png";
+    // Files with the names a fixed temporary name would take are someone else's.
+    ASSERT_TRUE(WriteFileBytes(path + L".tmp", "other"));
+    ASSERT_TRUE(CreateDirectoryW((dir / L"y.png.tmp").c_str(), NULL));
+    EXPECT_TRUE(WriteFileAtomic(path.c_str(), "x", 1));
+    EXPECT_TRUE(WriteFileAtomic((dir / L"y.png").c_str(), "y", 1));
+    EXPECT_EQ("x", ReadBytes(path));
+    EXPECT_EQ("y", ReadBytes(dir / L"y.png"));
+    EXPECT_EQ("other", ReadBytes(path + L".tmp"));
+    EXPECT_EQ(3, CountFiles(dir.Path()));
+
+    // Two writes of one file at once: each goes to its own temporary file, and a failed one
+    // removes only its own.
+    CAtomicFile first, second;
+    ASSERT_TRUE(first.Open(path.c_str()));
+    ASSERT_TRUE(second.Open(path.c_str()));
+    EXPECT_NE(first.GetTempPath(), second.GetTempPath());
+    std::wstring firstName = std::wstring((LPCTSTR)first.GetTempPath()).substr(dir.Path().size() + 1);
+    EXPECT_TRUE(IsTemporaryFileName(firstName.c_str())) << firstName;
+    EXPECT_EQ(5, CountFiles(dir.Path()));
+    ASSERT_TRUE(first.Write("1", 1));
+    ASSERT_TRUE(second.Write("2", 1));
+    second.Abort();
+    EXPECT_TRUE(FileExists(std::wstring((LPCTSTR)first.GetTempPath())));
+    EXPECT_TRUE(first.Commit());
+    EXPECT_EQ("1", ReadBytes(path));
+    EXPECT_EQ(3, CountFiles(dir.Path()));
+
+    // What interrupted writes left behind is found by its form alone.
+    ASSERT_TRUE(WriteFileBytes(dir / L"~00000001000000AB.tmp", "left"));
+    ASSERT_TRUE(WriteFileBytes(dir / L"~0000000100000000.TMP", "left"));
+    ASSERT_TRUE(WriteFileBytes(dir / L"~notatemp.tmp", "keep"));
+    EXPECT_EQ(2, RemoveTemporaryFiles(dir.Path().c_str()));
+    EXPECT_EQ(4, CountFiles(dir.Path()));
+    EXPECT_EQ("keep", ReadBytes(dir / L"~notatemp.tmp"));
+
+    struct { LPCTSTR name; BOOL temporary; } names[] = {
+        { _T("~0123456789abcdef.tmp"), TRUE }, { _T("~0123456789ABCDEF.Tmp"), TRUE },
+        { _T("~0123456789abcdeg.tmp"), FALSE }, { _T("~0123456789abcde.tmp"), FALSE },
+        { _T("~0123456789abcdef0.tmp"), FALSE }, { _T("0123456789abcdef.tmp"), FALSE },
+        { _T("~0123456789abcdef.tmpx"), FALSE }, { _T("~0123456789abcdef.png"), FALSE },
+        { _T("x.png.tmp"), FALSE }, { _T(""), FALSE }, { NULL, FALSE },
+    };
+    for (const auto& n : names)
+        EXPECT_EQ(n.temporary, IsTemporaryFileName(n.name)) << (n.name != NULL ? n.name : L"NULL");
+}
+
 TEST(AtomicFile, FailedWritesKeepTheOldFile)
 {
     TempDir dir;
@@ -577,18 +695,20 @@ TEST(AtomicFile, FailedWritesKeepTheOldFile)
         RemoveDirectoryW(folder.c_str());
     }
 
-    // The temporary file cannot be made.
-    reset();
-    ASSERT_TRUE(CreateDirectoryW((path + L".tmp").c_str(), NULL));
+    // The temporary file cannot be made: its folder is gone.
     {
-        CXMLFileWriter writer(path.c_str());
+        std::wstring gone = dir / L"gone";
+        ASSERT_TRUE(CreateDirectoryW(gone.c_str(), NULL));
+        std::wstring target = gone + L"\\entry.msg";
+        ASSERT_TRUE(WriteFileAtomic(target.c_str(), "<old/>", 6));
+        CXMLFileWriter writer(target.c_str());
+        ASSERT_TRUE(DeleteFileW(target.c_str()) && RemoveDirectoryW(gone.c_str()));
         EXPECT_FALSE(writer.Open());
         EXPECT_FALSE(writer.StartElement(L"a"));
         EXPECT_FALSE(writer.Close());
+        EXPECT_FALSE(WriteFileAtomic(target.c_str(), "<new/>", 6));
+        EXPECT_FALSE(FileExists(gone));
     }
-    EXPECT_FALSE(WriteFileAtomic(path.c_str(), "<new/>", 6));
-    RemoveDirectoryW((path + L".tmp").c_str());
-    EXPECT_EQ("<old/>", ReadBytes(path));
 
     // A write that leaves the file malformed (too many open elements) fails the whole file.
     reset();
