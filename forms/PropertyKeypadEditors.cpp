@@ -4,23 +4,41 @@
 #include "foundation/Utils.h"
 #include "ui/KeypadDlg.h"
 
+namespace
+{
+
+// The keypad as every row opens it: titled with the caption, showing the value, a scan
+// confirming by itself.
+void PrepareKeypad(CKeypadDlg& dlg, CVKOProperty* pProperty, const CString& shown, BOOL bOwnBackground)
+{
+    dlg.SetTitle(pProperty->GetCaption());
+    dlg.SetValue(shown);
+    dlg.SetAutoOk(TRUE);
+    dlg.SetOwnBackground(bOwnBackground);
+}
+
+// The keypad's text after OK, white space trimmed at both ends.
+CString TrimmedText(CKeypadDlg& dlg)
+{
+    CString typed = dlg.GetValueText();
+    typed.Trim();
+    return typed;
+}
+
+}
+
 BOOL CPropertyWnd::EditInteger(CVKOProperty* pProperty)
 {
     CString before = pProperty->GetValue();
     CKeypadDlg dlg;
-    dlg.SetTitle(pProperty->GetCaption());
-    dlg.SetValue(before);
+    PrepareKeypad(dlg, pProperty, before, m_bOwnBackground);
     dlg.SetMaxLength(pProperty->GetMaxLength());
-    dlg.SetAutoOk(TRUE);
-    dlg.SetOwnBackground(m_bOwnBackground);
     INT_PTR nResult = dlg.DoModal();
     ForceSipDown();
     if (nResult != IDOK)
         return FALSE;
-    CString typed = dlg.GetValueText();
-    typed.Trim();
     CString after;
-    if (!typed.IsEmpty())
+    if (!TrimmedText(dlg).IsEmpty())
         after.Format(_T("%d"), (int)dlg.GetValueLong());
     pProperty->SetValue(after);
     return after != before;
@@ -32,20 +50,15 @@ BOOL CPropertyWnd::EditDecimal(CVKOProperty* pProperty)
     CString shown = before;
     shown.Remove(_T(' '));
     CKeypadDlg dlg;
-    dlg.SetTitle(pProperty->GetCaption());
+    PrepareKeypad(dlg, pProperty, shown, m_bOwnBackground);
     dlg.SetMaxLength(pProperty->GetMaxLength());
-    dlg.SetAutoOk(TRUE);
-    dlg.SetValue(shown);
     dlg.SetMode(CKeypadWnd::modeDecimal);
-    dlg.SetOwnBackground(m_bOwnBackground);
     INT_PTR nResult = dlg.DoModal();
     ForceSipDown();
     if (nResult != IDOK)
         return FALSE;
-    CString typed = dlg.GetValueText();
-    typed.Trim();
     CString after;
-    if (!typed.IsEmpty())
+    if (!TrimmedText(dlg).IsEmpty())
         after = pProperty->GetType() == CVKOProperty::typeAmount ? FormatAmount(dlg.GetValueDouble())
                                                                  : FormatDecimal(dlg.GetValueDouble());
     pProperty->SetValue(after);
@@ -58,11 +71,8 @@ BOOL CPropertyWnd::EditPhone(CVKOProperty* pProperty)
 {
     CString before = pProperty->GetValue();
     CKeypadDlg dlg;
-    dlg.SetTitle(pProperty->GetCaption());
-    dlg.SetValue(before);
+    PrepareKeypad(dlg, pProperty, before, m_bOwnBackground);
     dlg.SetKeys(_T("1;2;3;4;5;6;7;8;9;+;0;OK"));
-    dlg.SetAutoOk(TRUE);
-    dlg.SetOwnBackground(m_bOwnBackground);
     AddConfirmKeys(dlg);
     INT_PTR nResult = dlg.DoModal();
     ForceSipDown();
