@@ -84,10 +84,18 @@ BOOL IsFirstInstance()
     if (hMutex != NULL && ::GetLastError() == ERROR_ALREADY_EXISTS)
     {
         ::CloseHandle(hMutex);
+        // The first copy may still be starting: its window can come a little later.
         FindInstance find = { path, NULL };
-        ::EnumWindows(FindInstanceWindow, (LPARAM)&find);
-        if (find.hWnd != NULL)
-            ::SetForegroundWindow(find.hWnd);
+        for (int nTry = 0; nTry < 40; nTry++)
+        {
+            ::EnumWindows(FindInstanceWindow, (LPARAM)&find);
+            if (find.hWnd != NULL)
+            {
+                ::SetForegroundWindow(find.hWnd);
+                break;
+            }
+            ::Sleep(250);
+        }
         return FALSE;
     }
     // The mutex stays open for the life of the process.
