@@ -66,8 +66,9 @@ protected:
     // Connect, but the new socket is taken only while the close count is still generation
     // (-1: any); the reconnect loop uses it so that a close by the owner wins.
     BOOL ConnectSocket(CXMLConnectionParams* params, LONG generation);
-    // TRUE when the calling thread is the receive thread of the current socket.
-    BOOL IsCurrentReceiver();
+    // TRUE when the calling thread is the receive thread of the current socket. Virtual, so
+    // that a program can feed the stream's parsers blocks of its own without a socket.
+    virtual BOOL IsCurrentReceiver();
     // Breaks the current socket; its receive thread then reports OnClosed.
     void AbortSocket();
     // Waits until every receive thread of this connection's sockets has ended, except the

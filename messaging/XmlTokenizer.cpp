@@ -16,10 +16,11 @@ inline BOOL IsEntityChar(WCHAR c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '#';
 }
 
-// Names are kept in 8 bits; what does not fit becomes "?" rather than a different letter.
+// Names are kept in 8 bits; what does not fit becomes the substitute character, which no
+// name can hold ("?" would read "<\x0100xml>" as the XML declaration).
 inline char Narrow(WCHAR c)
 {
-    return c <= 0xFF ? (char)c : '?';
+    return c <= 0xFF ? (char)c : '\x1A';
 }
 
 inline BOOL IsXmlChar(int code)
@@ -170,12 +171,12 @@ int CXmlTokenizer::TextStep()
     else
     {
         white = IsWhite(c);
-        Append(c);
+        Append(c == '\r' ? LineEnd() : c);
     }
     for (;;)
     {
         if (white)
-            AppendWhile([](WCHAR k) { return !IsWhite(k); });
+            AppendWhile([](WCHAR k) { return !IsWhite(k) || k == '\r'; });
         else
             AppendWhile([](WCHAR k) { return k == '<' || k == '&' || k == 0 || IsWhite(k); });
         c = Read();
@@ -186,7 +187,7 @@ int CXmlTokenizer::TextStep()
             PushBack(c);
             break;
         }
-        Append(c);
+        Append(c == '\r' ? LineEnd() : c);
     }
     return white ? TokenWhiteSpace : TokenText;
 }
@@ -322,7 +323,7 @@ int CXmlTokenizer::AttributeStep()
         WCHAR quote = c;
         for (;;)
         {
-            AppendWhile([quote](WCHAR k) { return k == quote || k == '&' || k == 0; });
+            AppendWhile([quote](WCHAR k) { return k == quote || k == '&' || k == 0 || k == '\t' || k == '\n' || k == '\r'; });
             c = Read();
             if (c == 0)
                 return TokenMalformed;
@@ -332,6 +333,14 @@ int CXmlTokenizer::AttributeStep()
             {
                 if (!DecodeEntity())
                     return TokenMalformed;
+            }
+            else if (c == '\t' || c == '\n' || c == '\r')
+            {
+                // Literal white space in a value reads as a space; only a reference keeps
+                // a line feed or a tab.
+                if (c == '\r')
+                    LineEnd();
+                Append(' ');
             }
             else
                 Append(c);
@@ -380,6 +389,8 @@ int CXmlTokenizer::ChunkStep()
             Append(c);
             continue;
         }
+        if (c == '\r')
+            c = LineEnd();
         // "-->" or "]]>": up to two repeated characters are held back until it is known
         // whether they close the section.
         if (c == repeated)
@@ -401,6 +412,14 @@ int CXmlTokenizer::ChunkStep()
             Append(repeated);
         Append(c);
     }
+}
+
+WCHAR CXmlTokenizer::LineEnd()
+{
+    WCHAR next = Read();
+    if (next != '\n')
+        PushBack(next);
+    return '\n';
 }
 
 BOOL CXmlTokenizer::DecodeEntity()

@@ -102,6 +102,9 @@ private:
     int ChunkStep();
     // After "&": appends the decoded characters; FALSE for a malformed reference.
     BOOL DecodeEntity();
+    // After a carriage return: a line feed for it, and for the line feed that follows it
+    // (XML reads "\r\n" and a lone "\r" as "\n").
+    WCHAR LineEnd();
 
     enum { BlockLength = 512 };
 

@@ -58,11 +58,22 @@
 #define IDS_UPDATER_REFUSED     51100   // an updater without the maker's signature, deleted
 #define IDS_UPDATE_FAILED       51101   // the request or the copy could not be made
 
-// Captions shared by pages and dialogs.
-#define IDS_SAVE                50055
-#define IDS_CLOSE               50056
-#define IDS_MENU                50057
-#define IDS_CANCEL_PAGE         50060
+// The signature pad and dialog.
+#define IDS_SIGNATURE_NO_SAVE_PATH  50000
+#define IDS_SIGNATURE_NOT_SAVED     50001
+#define IDS_SIGNATURE_INVALID       50002
+#define IDS_SIGNATURE_NAME          50003   // "Name:", the name row's label
+#define IDS_SIGNATURE_HINT          50004   // shown on the empty pad
+#define IDS_NAME_REQUIRED           50050
+#define IDS_CLEAR_SIGNATURE         50130
+#define IDS_RESET                   50131
+
+// Soft keys and labels that several dialogs share.
+#define IDS_EMAIL_LABEL             50034
+#define IDS_SAVE                    50055
+#define IDS_CLOSE                   50056
+#define IDS_MENU                    50057
+#define IDS_SOFTKEY_CANCEL          50060
 
 // Start-up, the log-on page and the settings pages.
 #define IDS_USERNAME_EMPTY      65000

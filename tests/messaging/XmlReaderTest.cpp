@@ -161,6 +161,47 @@ TEST(XmlReader, AttributesDecodeEntitiesAndEscapedLineFeeds)
     EXPECT_STREQ(L"", attributes.GetValue(_T("missing")));
 }
 
+// Found by the fuzz program, which reads the same text with expat.
+TEST(XmlReader, LineEndsAndWhiteSpaceInValuesAreReadAsXmlReadsThem)
+{
+    struct Case { LPCTSTR text; LPCWSTR expected; } texts[] = {
+        { _T("<e>a\r\nb</e>"), L"a\nb" },
+        { _T("<e>\r\n  </e>"), L"\n  " },
+        { _T("<e>a\rb\r\r\nc\n\r</e>"), L"a\nb\n\nc\n\n" },
+        { _T("<e>&#13;&#xD;\r</e>"), L"\r\r\n" },     // a reference keeps its carriage return
+    };
+    for (const Case& c : texts)
+        EXPECT_STREQ(c.expected, ElementText(c.text)) << c.text;
+
+    CXmlStringStream stream(_T("<e><![CDATA[a\r\nb\rc]]></e>"));
+    CXmlCharRefTokenizer tokenizer(&stream);
+    EXPECT_EQ(CXmlTokenizer::TokenStartTag, tokenizer.NextToken());
+    EXPECT_EQ(CXmlTokenizer::TokenCDataOpen, tokenizer.NextToken());
+    EXPECT_EQ(CXmlTokenizer::TokenChunk, tokenizer.NextToken());
+    EXPECT_STREQ(L"a\nb\nc", tokenizer.GetText());
+
+    // Literal white space in a value is a space; references keep tabs and line ends.
+    CXmlReader reader;
+    OpenAtFirstElement(reader, _T("<e v=\"a\tb\nc\r\nd\re\" w='&#9;&#xA;&#xD;' ic=\"QUJD\tREVG\"/>"));
+    CXmlAttributes attributes;
+    EXPECT_EQ(CXmlReader::EventEndTag, reader.ReadAttributes(attributes));
+    EXPECT_STREQ(L"a b c d e", attributes.GetValue(_T("v")));
+    EXPECT_STREQ(L"\t\n\r", attributes.GetValue(_T("w")));
+    EXPECT_STREQ(L"QUJD REVG", attributes.GetValue(_T("ic")));
+}
+
+TEST(XmlReader, NamesBeyondEightBitsAreNeverTheDeclaration)
+{
+    // Such a letter used to become "?", and "<\x0168xml>" then read as "<?xml".
+    CXmlReader reader;
+    reader.Open(_T("<\x0168xml a='1'><c/></\x0168xml>"));
+    CRecordingHandler handler;
+    reader.ReadElement(&handler, NULL);
+    ASSERT_EQ(2u, handler.children.size());
+    EXPECT_EQ(L"\x1Axml", handler.children[0]);
+    EXPECT_EQ(L"c", handler.children[1]);
+}
+
 TEST(XmlReader, UnquotedValueStopsAtWhiteSpace)
 {
     CXmlReader reader;

@@ -17,6 +17,9 @@ Paths (NAME is a file below DIR, "/" separated):
   /stallbody/NAME      200 with the whole file's length and half of the body, then nothing
                        more until the client gives up
   /redirect/NAME       302 to /NAME
+  /slow/NAME           200 with the file's length, the body in 64 KB pieces 20 ms apart
+  /gate/NAME           200 with the whole file's length and half of the body; the rest once
+                       the file NAME.open appears beside NAME (or the client gives up)
 Every request is appended to DIR/requests.log as one line: the path, a tab, and the
 User-Agent header ("-" when the request has none).
 """
@@ -105,7 +108,7 @@ class Handler(BaseHTTPRequestHandler):
             self.hold()
             return
 
-        if kind not in ("", "nolength", "cut", "stallbody"):
+        if kind not in ("", "nolength", "cut", "stallbody", "gate", "slow"):
             rest = self.path.lstrip("/")
             kind = ""
         data = self.file_bytes(rest)
@@ -122,6 +125,22 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.flush()
             self.connection.shutdown(socket.SHUT_RDWR)
             self.close_connection = True
+        elif kind == "slow":
+            self.head200(len(data))
+            for start in range(0, len(data), 65536):
+                self.wfile.write(data[start:start + 65536])
+                self.wfile.flush()
+                time.sleep(0.02)
+        elif kind == "gate":
+            self.head200(len(data))
+            half = len(data) // 2
+            self.wfile.write(data[:half])
+            self.wfile.flush()
+            gate = os.path.normpath(os.path.join(self.root, rest)) + ".open"
+            end = time.monotonic() + STALL_SECONDS
+            while not os.path.exists(gate) and time.monotonic() < end:
+                time.sleep(0.02)
+            self.wfile.write(data[half:])
         elif kind == "stallbody":
             self.head200(len(data))
             self.wfile.write(data[: len(data) // 2])

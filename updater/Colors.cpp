@@ -1,0 +1,6 @@
+#include "updater/Colors.h"
+
+COLORREF GetButtonFaceColor()
+{
+    return ::GetSysColor(COLOR_BTNFACE);
+}
