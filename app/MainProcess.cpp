@@ -81,7 +81,7 @@ void CMainMenuWnd::CreateContent(const RECT& rect)
 
     m_pEventCodes = new CEventCodeList(pStore);
     m_list.SetModel(m_pEventCodes);
-    m_list.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, 0);
+    m_list.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, ListId);
     m_pLayout->AddRow(&m_list, _T(""), ROW_FILL_ALONE | ROW_EDGE_TO_EDGE, 1);
     CEventCodeRenderer* pRenderer = new CEventCodeRenderer;
     m_list.SetRenderer(pRenderer);

@@ -19,7 +19,7 @@ class CMainMenuWnd : public CVKOLayoutWnd
     DECLARE_DYNAMIC(CMainMenuWnd)
 
 public:
-    enum { ToolbarId = 1001, TimerId = 1, TimerMs = 10000 };
+    enum { ToolbarId = 1001, ListId = 1002, TimerId = 1, TimerMs = 10000 };
 
     CMainMenuWnd(CMainController* pController, CGPSTracker* pTracker);
     virtual ~CMainMenuWnd();

@@ -49,7 +49,10 @@ struct FindInstance
 BOOL CALLBACK FindInstanceWindow(HWND hWnd, LPARAM lParam)
 {
     FindInstance* pFind = (FindInstance*)lParam;
-    if (!::IsWindowVisible(hWnd) || ::GetWindow(hWnd, GW_OWNER) != NULL)
+    // Tool windows that never take the focus (an input panel, a menu bar) are not the
+    // program's window, though they are visible and have no owner.
+    if (!::IsWindowVisible(hWnd) || ::GetWindow(hWnd, GW_OWNER) != NULL ||
+        (::GetWindowLongW(hWnd, GWL_EXSTYLE) & (WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW)) != 0)
         return TRUE;
     DWORD pid = 0;
     ::GetWindowThreadProcessId(hWnd, &pid);
