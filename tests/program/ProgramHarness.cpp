@@ -101,8 +101,11 @@ std::string Narrow(const std::wstring& text)
 
 void Describe(HWND hwnd, int depth, std::string& out)
 {
-    char line[64];
-    snprintf(line, sizeof(line), " id=%d%s\n", GetDlgCtrlID(hwnd), IsWindowVisible(hwnd) ? "" : " hidden");
+    char line[128];
+    RECT rc;
+    GetWindowRect(hwnd, &rc);
+    snprintf(line, sizeof(line), " id=%d (%ld,%ld)-(%ld,%ld)%s\n", GetDlgCtrlID(hwnd), rc.left, rc.top, rc.right,
+             rc.bottom, IsWindowVisible(hwnd) ? "" : " hidden");
     out += std::string(depth * 2, ' ') + Narrow(WindowClass(hwnd)) + " \"" + Narrow(WindowText(hwnd)) + "\"" + line;
     for (HWND child = GetWindow(hwnd, GW_CHILD); child != NULL; child = GetWindow(child, GW_HWNDNEXT))
         Describe(child, depth + 1, out);

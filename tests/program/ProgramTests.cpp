@@ -198,6 +198,11 @@ TEST_F(ProgramTest, OnlineLogOnShowsTheEventCodesAndExitEndsTheProgram)
     std::wstring user;
     EXPECT_TRUE(GetProgramString(L"settings", L"user", user));
     EXPECT_EQ(L"demo", user);
+    // The user's data was written whole to the user's folder: it holds the event codes.
+    std::string data;
+    ASSERT_TRUE(ReadFileBytes(m_folder / L"demo\\data.dat", data)) << "no data file after Exit";
+    for (const std::wstring& name : expected)
+        EXPECT_NE(std::string::npos, data.find(std::string(name.begin(), name.end())));
 }
 
 TEST_F(ProgramTest, OfflineLogOnUsesTheStoredCredentialsAndData)
