@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a test program under Wine with a fresh test server beside it:
 #   run-with-server.sh PROGRAM.exe [arguments...]
+#   run-with-server.sh RUNNER.sh [arguments...]   (a runner script that starts Wine itself)
 # The server's ports go to the program in TARVEL_TEST_SERVER_CONTROL (the control channel)
 # and TARVEL_TEST_SERVER_PORT (its default session). The server ends with this script, and
 # by itself when this script is killed outright.
@@ -33,4 +34,7 @@ if [ ! -s "$tmp/ports" ]; then
 fi
 read -r _ control _ port <"$tmp/ports"
 export TARVEL_TEST_SERVER_CONTROL="$control" TARVEL_TEST_SERVER_PORT="$port"
-wine "$@"
+case "$1" in
+    *.sh) "$@" ;;
+    *) wine "$@" ;;
+esac

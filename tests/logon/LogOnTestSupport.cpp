@@ -28,19 +28,6 @@ std::wstring Wide(const CString& text)
     return std::wstring((LPCTSTR)text, text.GetLength());
 }
 
-unsigned DeadPort()
-{
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, (sockaddr*)&address, sizeof(address));
-    int size = sizeof(address);
-    getsockname(s, (sockaddr*)&address, &size);
-    closesocket(s);
-    return ntohs(address.sin_port);
-}
-
 // --- message pump --------------------------------------------------------------------------
 
 bool PumpUntil(const std::function<bool()>& condition, DWORD timeoutMs, bool sentOnly)

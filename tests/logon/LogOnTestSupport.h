@@ -20,8 +20,6 @@
 std::string Narrow(const CString& text);
 std::wstring Wide(const CString& text);
 
-// A port on loopback that nothing listens on: the server "cannot be reached".
-unsigned DeadPort();
 
 // Handles the test thread's messages until condition holds or the time is up. With
 // sentOnly, posted messages stay queued (only messages sent from other threads are

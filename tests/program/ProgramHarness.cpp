@@ -137,19 +137,6 @@ void TapRow(HWND list, int index)
     PostMessageW(list, WM_LBUTTONUP, 0, at);
 }
 
-unsigned DeadPort()
-{
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, (sockaddr*)&address, sizeof(address));
-    int size = sizeof(address);
-    getsockname(s, (sockaddr*)&address, &size);
-    closesocket(s);
-    return ntohs(address.sin_port);
-}
-
 void TypeText(HWND edit, const std::wstring& text)
 {
     DWORD_PTR result = 0;

@@ -26,8 +26,6 @@ void TapRow(HWND list, int index);
 // The process's windows as text (class, title, id, visibility; children indented): what a
 // failed test prints.
 std::string DescribeWindows(DWORD pid);
-// A port on loopback that nothing listens on.
-unsigned DeadPort();
 // Types the text into an edit field, replacing what it held.
 void TypeText(HWND edit, const std::wstring& text);
 void PostCommand(HWND hwnd, UINT id);

@@ -10,6 +10,19 @@ std::string HexDecode(const std::string& hex)
     return out;
 }
 
+unsigned DeadPort()
+{
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, (sockaddr*)&address, sizeof(address));
+    int size = sizeof(address);
+    getsockname(s, (sockaddr*)&address, &size);
+    closesocket(s);
+    return ntohs(address.sin_port);
+}
+
 // --- CDeviceKeyEnvironment -----------------------------------------------------------------
 
 void CDeviceKeyEnvironment::SetUp()

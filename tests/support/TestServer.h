@@ -55,3 +55,6 @@ private:
 };
 
 std::string HexDecode(const std::string& hex);
+
+// A port on loopback that nothing listens on: the server "cannot be reached".
+unsigned DeadPort();
