@@ -233,6 +233,30 @@ TEST_F(ProgramTest, OfflineLogOnUsesTheStoredCredentialsAndData)
     ExitFromMenu(second, menu);
 }
 
+TEST_F(ProgramTest, DisconnectAndConnectFromTheMainMenu)
+{
+    CProgramProcess& program = Start();
+    HWND main = program.WaitMainWindow();
+    ASSERT_NE(nullptr, main);
+    HWND menu = LogOn(program, main, L"demo", L"demo");
+    ASSERT_NE(nullptr, menu);
+    ASSERT_EQ(1, m_server.LogOns());
+
+    // Online: the button disconnects, and the server sees the connection close.
+    PostCommand(menu, kIdMenuConnect);
+    EXPECT_EQ("ok", m_server.Command("wait-closed 10000").substr(0, 2)) << "the program did not disconnect";
+    // Offline: the button starts a log-on above the main menu, which comes back after it.
+    PostCommand(menu, kIdMenuConnect);
+    HWND user = WaitLogOnPage(main);
+    ASSERT_NE(nullptr, user) << DescribeWindows(program.Pid());
+    EXPECT_FALSE(IsWindowVisible(menu));
+    HWND again = LogOn(program, main, L"demo", L"demo");
+    ASSERT_NE(nullptr, again) << DescribeWindows(program.Pid());
+    EXPECT_EQ(2, m_server.LogOns());
+    EXPECT_TRUE(WaitFor([&] { return ListRows(FindControl(again, kListId)) == DemoEventCodes(); }));
+    ExitFromMenu(program, again);
+}
+
 TEST_F(ProgramTest, LogOnPageErrors)
 {
     struct Case { const wchar_t* user; const wchar_t* password; const wchar_t* message; };
