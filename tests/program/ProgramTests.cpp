@@ -257,6 +257,34 @@ TEST_F(ProgramTest, DisconnectAndConnectFromTheMainMenu)
     ExitFromMenu(program, again);
 }
 
+TEST_F(ProgramTest, PasswordIsPrefilledOnlyWhenSaved)
+{
+    for (bool save : { true, false })
+    {
+        SCOPED_TRACE(save ? "saved" : "not saved");
+        {
+            CProgramProcess& first = Start();
+            HWND main = first.WaitMainWindow();
+            ASSERT_NE(nullptr, main);
+            HWND menu = LogOn(first, main, L"demo", L"demo", save);
+            ASSERT_NE(nullptr, menu);
+            ExitFromMenu(first, menu);
+        }
+        CProgramProcess& next = Start();
+        HWND main = next.WaitMainWindow();
+        ASSERT_NE(nullptr, main);
+        HWND user = WaitLogOnPage(main);
+        ASSERT_NE(nullptr, user);
+        HWND page = GetParent(user);
+        EXPECT_EQ(L"demo", WindowText(user));
+        EXPECT_EQ(save ? L"demo" : L"", WindowText(FindControl(page, kPasswordId, L"Edit")));
+        DWORD_PTR check = 0;
+        SendMessageTimeoutW(FindControl(page, kSavePasswordId), BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 5000, &check);
+        EXPECT_EQ(save ? (DWORD_PTR)BST_CHECKED : (DWORD_PTR)BST_UNCHECKED, check);
+        next.Kill();
+    }
+}
+
 TEST_F(ProgramTest, LogOnPageErrors)
 {
     struct Case { const wchar_t* user; const wchar_t* password; const wchar_t* message; };
