@@ -349,11 +349,28 @@ CString MakeStoredCredential(LPCTSTR pszSalt, LPCTSTR pszPassword)
     return stored;
 }
 
+namespace
+{
+
+DWORD SystemTicks()
+{
+    return GetTickCount();
+}
+
+CredentialTickSource g_credentialTicks = SystemTicks;
+
+}
+
+void SetCredentialTickSource(CredentialTickSource source)
+{
+    g_credentialTicks = source != NULL ? source : SystemTicks;
+}
+
 BOOL StoreCredentials(LPCTSTR pszUser, LPCTSTR pszPassword)
 {
     if (pszUser == NULL || pszUser[0] == 0 || pszPassword == NULL)
         return FALSE;
-    CString stored = MakeStoredCredential(MakeCredentialSalt(GetTickCount()), pszPassword);
+    CString stored = MakeStoredCredential(MakeCredentialSalt(g_credentialTicks()), pszPassword);
     if (stored.IsEmpty())
         return FALSE;
     g_storedLogons.SetAt(pszUser, stored);

@@ -79,3 +79,7 @@ CRegistryProperties* GetPropertyStore();
 CString MakeStoredCredential(LPCTSTR pszSalt, LPCTSTR pszPassword);
 // The salt of a new credential: the tick count as "%.6d", cut to six characters.
 CString MakeCredentialSalt(DWORD dwTickCount);
+// Where StoreCredentials takes the tick count from: GetTickCount, unless a test steps it
+// (NULL: GetTickCount again).
+typedef DWORD (*CredentialTickSource)();
+void SetCredentialTickSource(CredentialTickSource source);

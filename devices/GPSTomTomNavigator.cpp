@@ -2,15 +2,13 @@
 #include "devices/SignedLibrary.h"
 #include "ceregistry.h"
 
-CGPSTomTomNavigator::CGPSTomTomNavigator() : m_hModule(NULL), m_bResolved(0)
+CGPSTomTomNavigator::CGPSTomTomNavigator() : m_bResolved(0)
 {
     ZeroMemory(&m_entries, sizeof(m_entries));
 }
 
 CGPSTomTomNavigator::~CGPSTomTomNavigator()
 {
-    if (m_hModule != NULL)
-        FreeLibrary(m_hModule);
 }
 
 BOOL CGPSTomTomNavigator::IsInstalled()
@@ -31,18 +29,15 @@ BOOL CGPSTomTomNavigator::IsInstalled()
 
 BOOL CGPSTomTomNavigator::LoadInterface()
 {
-    if (m_hModule != NULL)
-        return TRUE;
-    const CLibraryEntry table[] = {
-        { "NavigateToCoordinate", (void**)&m_entries.pNavigateToCoordinate },
-        { "NavigateToAddress", (void**)&m_entries.pNavigateToAddress },
-        { "ShowCoordinateOnMap", (void**)&m_entries.pShowCoordinateOnMap },
-        { "ShowAddressOnMap", (void**)&m_entries.pShowAddressOnMap },
-        { "CancelNavigation", (void**)&m_entries.pCancelNavigation },
-        { "GetCurrentPos", (void**)&m_entries.pGetCurrentPos },
+    static const CLibraryEntry kEntries[] = {
+        LIBRARY_ENTRY(Entries, pNavigateToCoordinate, "NavigateToCoordinate"),
+        LIBRARY_ENTRY(Entries, pNavigateToAddress, "NavigateToAddress"),
+        LIBRARY_ENTRY(Entries, pShowCoordinateOnMap, "ShowCoordinateOnMap"),
+        LIBRARY_ENTRY(Entries, pShowAddressOnMap, "ShowAddressOnMap"),
+        LIBRARY_ENTRY(Entries, pCancelNavigation, "CancelNavigation"),
+        LIBRARY_ENTRY(Entries, pGetCurrentPos, "GetCurrentPos"),
     };
-    m_hModule = LoadSignedLibrary(GetBridgeDllName(), table, _countof(table));
-    return m_hModule != NULL;
+    return LoadSignedLibrary(m_library, GetBridgeDllName(), kEntries, &m_entries);
 }
 
 BOOL CGPSTomTomNavigator::Resolve()

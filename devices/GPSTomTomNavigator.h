@@ -4,6 +4,7 @@
 // polling position source reads). The library is taken only when it carries the maker's
 // signature, with all six of its entry points.
 #include "afx.h"
+#include "foundation/LibraryLoader.h"
 
 class CGPSTomTomNavigator
 {
@@ -25,7 +26,7 @@ public:
 private:
     BOOL Resolve();
 
-    HMODULE m_hModule;
+    CLibraryLoader m_library;
     BYTE m_bResolved;
 
     // The bridge's entry points; strings travel as the framework's string objects.

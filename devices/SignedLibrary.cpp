@@ -2,26 +2,17 @@
 #include "devices/CodeSignature.h"
 #include "foundation/Utils.h"
 
-namespace
+BOOL LoadSignedLibrary(CLibraryLoader& loader, LPCTSTR pszFileName, const CLibraryEntry* pEntries,
+                       size_t nEntries, void* pTable, size_t cbTable)
 {
-
-void ClearEntries(const CLibraryEntry* pEntries, int nEntries)
-{
-    for (int i = 0; i < nEntries; i++)
-        *pEntries[i].ppfn = NULL;
-}
-
-}
-
-HMODULE LoadSignedLibrary(LPCTSTR pszFileName, const CLibraryEntry* pEntries, int nEntries)
-{
-    ClearEntries(pEntries, nEntries);
+    if (loader.IsLoaded())
+        return TRUE;
     CString folder = GetAppDirectory();
-    if (folder.IsEmpty() || pszFileName == NULL || *pszFileName == 0)
-        return NULL;
+    if (folder.IsEmpty() || pszFileName == NULL || *pszFileName == 0 || _tcspbrk(pszFileName, _T("\\/:")) != NULL)
+        return FALSE;
     CString path = folder + pszFileName;
     if (GetFileAttributes(path) == INVALID_FILE_ATTRIBUTES)
-        return NULL;
+        return FALSE;
 
     CSignedFile signedFile;
     if (!signedFile.Open(path))
@@ -31,30 +22,10 @@ HMODULE LoadSignedLibrary(LPCTSTR pszFileName, const CLibraryEntry* pEntries, in
             signedFile.Close();
             DeleteFile(path);
         }
-        return NULL;
+        return FALSE;
     }
     // Loaded while still held, so what loads is what was checked.
-    UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-    HMODULE hModule = LoadLibraryEx(path, NULL, LOAD_WITH_ALTERED_SEARCH_PATH);
-    SetErrorMode(oldMode);
+    BOOL bLoaded = loader.LoadFrom(folder, pszFileName, pEntries, nEntries, pTable, cbTable);
     signedFile.Close();
-    if (hModule == NULL)
-        return NULL;
-    for (int i = 0; i < nEntries; i++)
-    {
-        *pEntries[i].ppfn = reinterpret_cast<void*>(GetProcAddress(hModule, pEntries[i].pszName));
-        if (*pEntries[i].ppfn == NULL)
-        {
-            FreeSignedLibrary(hModule, pEntries, nEntries);
-            return NULL;
-        }
-    }
-    return hModule;
-}
-
-void FreeSignedLibrary(HMODULE hModule, const CLibraryEntry* pEntries, int nEntries)
-{
-    ClearEntries(pEntries, nEntries);
-    if (hModule != NULL)
-        FreeLibrary(hModule);
+    return bLoaded;
 }

@@ -4,15 +4,16 @@
 // that the caller needs or none at all. A library that is missing, fails its signature
 // check or lacks an entry point is not there: never an error.
 #include "afx.h"
+#include "foundation/LibraryLoader.h"
 
-// Entry point names and the table they fill, in the same order.
-struct CLibraryEntry
+// FALSE, with nothing held and the table untouched, unless the library is there, signed and
+// complete. A library that fails its signature check is deleted, so that it cannot be taken
+// up again by anyone.
+BOOL LoadSignedLibrary(CLibraryLoader& loader, LPCTSTR pszFileName, const CLibraryEntry* pEntries,
+                       size_t nEntries, void* pTable, size_t cbTable);
+template<class TTable, size_t N>
+BOOL LoadSignedLibrary(CLibraryLoader& loader, LPCTSTR pszFileName, const CLibraryEntry (&entries)[N],
+                       TTable* pTable)
 {
-    const char* pszName;
-    void** ppfn;
-};
-
-// The module, or NULL with every entry of the table NULL. A library that fails its
-// signature check is deleted, so that it cannot be taken up again by anyone.
-HMODULE LoadSignedLibrary(LPCTSTR pszFileName, const CLibraryEntry* pEntries, int nEntries);
-void FreeSignedLibrary(HMODULE hModule, const CLibraryEntry* pEntries, int nEntries);
+    return LoadSignedLibrary(loader, pszFileName, entries, N, pTable, sizeof(TTable));
+}

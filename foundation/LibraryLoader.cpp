@@ -62,10 +62,17 @@ BOOL CLibraryLoader::Load(LPCTSTR pszFileName, const CLibraryEntry* pEntries, si
 {
     if (m_hModule != NULL)
         return TRUE;
+    return LoadFrom(GetFolder(), pszFileName, pEntries, nEntries, pTable, cbTable);
+}
+
+BOOL CLibraryLoader::LoadFrom(const CString& folder, LPCTSTR pszFileName, const CLibraryEntry* pEntries,
+                              size_t nEntries, void* pTable, size_t cbTable)
+{
+    if (m_hModule != NULL)
+        return TRUE;
     // A bare name would send the loader through the search path, a path out of the folder.
     if (pszFileName == NULL || *pszFileName == 0 || _tcspbrk(pszFileName, _T("\\/:")) != NULL)
         return FALSE;
-    CString folder = GetFolder();
     if (folder.IsEmpty())
         return FALSE;
     for (size_t i = 0; i < nEntries; ++i)

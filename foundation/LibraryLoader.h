@@ -41,6 +41,10 @@ public:
     {
         return Load(pszFileName, entries, N, pTable, sizeof(TTable));
     }
+    // The same from a folder of the caller's (with its trailing "\"), for a library that the
+    // caller has checked there first.
+    BOOL LoadFrom(const CString& folder, LPCTSTR pszFileName, const CLibraryEntry* pEntries, size_t nEntries,
+                  void* pTable, size_t cbTable);
 
     BOOL IsLoaded() const { return m_hModule != NULL; }
     HMODULE GetModule() const { return m_hModule; }

@@ -12,6 +12,15 @@ CScanEvent::CScanEvent(DWORD dwCookie, const CString& text, const CString& extra
 {
 }
 
+void CScanEvent::DiscardPosted(HWND hWnd, UINT nMessage)
+{
+    if (hWnd == NULL)
+        return;
+    MSG msg;
+    while (::PeekMessage(&msg, hWnd, nMessage, nMessage, PM_REMOVE))
+        delete (CScanEvent*)msg.lParam;
+}
+
 CScanSource* CScanSource::GetActive()
 {
     return g_pActiveScanSource;

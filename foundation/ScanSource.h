@@ -16,6 +16,10 @@ public:
     const CString& GetText() const { return m_strText; }
     const CString& GetExtra() const { return m_strExtra; }
 
+    // Frees the scans still posted to hWnd as nMessage: a listener whose window goes
+    // owns them all the same.
+    static void DiscardPosted(HWND hWnd, UINT nMessage);
+
 private:
     DWORD m_dwCookie;
     CString m_strText;

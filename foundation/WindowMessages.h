@@ -25,6 +25,9 @@
 #define WM_VKO_DATA_CHANGED (WM_USER + 20)
 // A scan for the text entry and keypad dialogs: lParam a CScanEvent.
 #define WM_VKO_DIALOG_SCAN (WM_USER + 300)
+// Posted by the keypad to itself: its keys are to be made anew, now that the key whose tap
+// asked for it has finished with its message (wParam and lParam 0).
+#define WM_KEYPAD_REBUILD (WM_USER + 301)
 // Posted by a scanner driver to the scanner window from its read thread: lParam a heap
 // CString with the code, which the window deletes.
 #define WM_SCANNER_SCAN (WM_USER + 544)

@@ -97,9 +97,10 @@ std::string MakeAnswer(CXMLConnectionParams* params, LPCSTR challenge)
 
 BOOL IsNetworkAvailable()
 {
+    wchar_t key[MAX_PATH];
+    CeGetConnectionsKey(key, MAX_PATH);
     DWORD count = 0;
-    return SUCCEEDED(RegistryGetDWORD(HKEY_LOCAL_MACHINE, L"System\\State\\Connections", L"Count", &count))
-        && count != 0;
+    return SUCCEEDED(RegistryGetDWORD(HKEY_LOCAL_MACHINE, key, L"Count", &count)) && count != 0;
 }
 
 CTLConnection::CTLConnection(CXMLConnectionCallback* callback, BOOL useConnectionManager)

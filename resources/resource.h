@@ -47,6 +47,12 @@
 #define IDS_WARNING             50104
 #define IDS_ERROR               50105
 
+// The keypad: its question before a long value, and the keypad dialog's soft-key menu with
+// its one command, the switch between digit and letter keys.
+#define IDS_CONFIRM_QUANTITY    50017
+#define IDR_MENU_KEYPAD         956
+#define ID_KEYPAD_TOGGLE_LETTERS 1007
+
 // The server's refusals at log-on.
 #define IDS_LOGON_INVALID       50110
 #define IDS_LOGON_NO_ACCESS     50111
@@ -107,3 +113,14 @@
 
 // A registration that the queue refused: kept, and the user told.
 #define IDS_REGISTRATION_NOT_QUEUED 52050
+// The camera's failures, kept by the capture for its caller, and the picture view's text for
+// a picture that can't be shown.
+#define IDS_CAMERA_NO_SUPPORT       51200
+#define IDS_CAMERA_OUT_OF_MEMORY    51201
+#define IDS_CAMERA_INVALID_ARGS     51202
+#define IDS_CAMERA_UNKNOWN_ERROR    51203   // "Unknown error: %d", the result as a signed decimal
+#define IDS_PICTURE_ERROR           51204
+// The titles of the pages that ask for one value of a registration.
+#define IDS_PAGE_PACKAGE_NUMBER     51300
+#define IDS_PAGE_WEIGHT             51301
+#define IDS_PAGE_ROUTE_NUMBER       51302

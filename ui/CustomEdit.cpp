@@ -1,6 +1,14 @@
 #include "ui/CustomEdit.h"
 #include "ui/StyleManager.h"
 
+BOOL IsEditWindow(HWND hWnd)
+{
+    TCHAR name[32];
+    if (hWnd == NULL || ::GetClassName(hWnd, name, 32) == 0)
+        return FALSE;
+    return lstrcmpi(name, _T("Edit")) == 0 || lstrcmpi(name, _T("WCE_EDIT")) == 0;
+}
+
 IMPLEMENT_DYNAMIC(CCustomEdit, CEdit)
 
 BEGIN_MESSAGE_MAP(CCustomEdit, CEdit)

@@ -7,6 +7,10 @@
 #include "afxwin.h"
 #include "foundation/Delegate.h"
 
+// An edit control of the device (WCE_EDIT) or of the desktop (Edit): the back key of a
+// SmartPhone deletes in it rather than going back.
+BOOL IsEditWindow(HWND hWnd);
+
 class CCustomEdit : public CEdit
 {
     DECLARE_DYNAMIC(CCustomEdit)

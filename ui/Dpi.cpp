@@ -1,4 +1,5 @@
 #include "ui/Dpi.h"
+#include "aygshell.h"
 #include <limits.h>
 
 namespace
@@ -97,5 +98,6 @@ int GetScreenWidth()
 
 int GetWorkHeight()
 {
-    return GetSystemMetrics(SM_CYSCREEN) - GetSystemMetrics(SM_CYMENU);
+    // The desktop's SM_CYMENU is a window menu's height, not the device's menu bar's.
+    return GetSystemMetrics(SM_CYSCREEN) - CeGetMenuBarHeight();
 }

@@ -30,4 +30,4 @@ BOOL IsVgaScreenNow();
 // Screen metrics for the keypad and the form layout.
 BOOL IsPortraitScreen();     // taller than wide; a square screen is not portrait
 int GetScreenWidth();
-int GetWorkHeight();         // the screen's height without the menu bar
+int GetWorkHeight();         // the screen's height without the shell's menu bar

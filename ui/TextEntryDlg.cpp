@@ -2,6 +2,7 @@
 #include "ui/FontCache.h"
 #include "ui/VKOHeader.h"
 #include "foundation/ScanSource.h"
+#include "aygshell.h"
 
 namespace
 {
@@ -16,6 +17,7 @@ BEGIN_MESSAGE_MAP(CTextEntryDlg, CVKOLayoutDlg)
     ON_MESSAGE(WM_VKO_DIALOG_SCAN, &CTextEntryDlg::OnScan)
     ON_WM_DESTROY()
     ON_WM_SETFOCUS()
+    ON_WM_SETTINGCHANGE()
 END_MESSAGE_MAP()
 
 CTextEntryDlg::CTextEntryDlg()
@@ -107,9 +109,44 @@ BOOL CTextEntryDlg::OnInitDialog()
     RecalcLayout();
 
     if (!m_bReadOnly)
+    {
         ShowSip();
+        // The panel tells only the window in front, which this dialog is not yet.
+        RecalcLayout();
+    }
     // The focus is set above, or deliberately left off a read-only field.
     return FALSE;
+}
+
+void CTextEntryDlg::RecalcLayout()
+{
+    // The field ends above a raised input panel, so that the line being typed stays in sight.
+    m_layout.SetBottomReserve(GetPanelOverlap());
+    CVKOLayoutDlg::RecalcLayout();
+    if (m_edit.GetSafeHwnd() != NULL && !m_bReadOnly)
+        m_edit.SendMessage(EM_SCROLLCARET, 0, 0);
+}
+
+int CTextEntryDlg::GetPanelOverlap()
+{
+    SIPINFO info;
+    ZeroMemory(&info, sizeof(info));
+    info.cbSize = sizeof(info);
+    if (m_hWnd == NULL || !SHSipInfo(SPI_GETSIPINFO, 0, &info, 0) || !(info.fdwFlags & SIPF_ON))
+        return 0;
+    CRect client, covered;
+    GetClientRect(&client);
+    ClientToScreen(&client);
+    if (!covered.IntersectRect(&client, &info.rcSipRect))
+        return 0;
+    return client.bottom - covered.top;
+}
+
+void CTextEntryDlg::OnSettingChange(UINT uFlags, LPCTSTR lpszSection)
+{
+    CVKOLayoutDlg::OnSettingChange(uFlags, lpszSection);
+    if (uFlags == SPI_SETSIPINFO)
+        RecalcLayout();
 }
 
 void CTextEntryDlg::StopListening()
@@ -185,9 +222,7 @@ void CTextEntryDlg::OnDestroy()
 {
     StopListening();
     // Scans that arrived while the dialog was closing belong to it as well.
-    MSG msg;
-    while (::PeekMessage(&msg, m_hWnd, WM_VKO_DIALOG_SCAN, WM_VKO_DIALOG_SCAN, PM_REMOVE))
-        delete (CScanEvent*)msg.lParam;
+    CScanEvent::DiscardPosted(m_hWnd, WM_VKO_DIALOG_SCAN);
     CVKOLayoutDlg::OnDestroy();
 }
 

@@ -47,14 +47,18 @@ public:
     virtual BOOL OnInitDialog();
     virtual void OnOK();
     virtual void OnCancel();
+    virtual void RecalcLayout();
 
 protected:
     void StopListening();
+    // How much of the bottom of the client area a raised input panel covers.
+    int GetPanelOverlap();
 
     afx_msg void OnChoiceCloseUp();
     afx_msg LRESULT OnScan(WPARAM wParam, LPARAM lParam);
     afx_msg void OnDestroy();
     afx_msg void OnSetFocus(CWnd* pOldWnd);
+    afx_msg void OnSettingChange(UINT uFlags, LPCTSTR lpszSection);
     DECLARE_MESSAGE_MAP()
 
     CCustomEdit m_edit;

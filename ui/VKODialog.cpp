@@ -1,6 +1,7 @@
 #include "ui/VKODialog.h"
 #include "ui/BufferedPaint.h"
 #include "ui/Colors.h"
+#include "ui/CustomEdit.h"
 #include "ui/Dpi.h"
 #include "foundation/DeviceModel.h"
 #include "ui/StyleManager.h"
@@ -24,15 +25,6 @@ struct EmptyDialogTemplate
     WORD title;
     WORD pad;
 };
-
-BOOL IsEditClass(HWND hWnd)
-{
-    TCHAR name[32];
-    if (hWnd == NULL || ::GetClassName(hWnd, name, 32) == 0)
-        return FALSE;
-    // The device's edit control, or the desktop's.
-    return lstrcmpi(name, _T("WCE_EDIT")) == 0 || lstrcmpi(name, _T("Edit")) == 0;
-}
 
 }
 
@@ -284,7 +276,7 @@ BOOL CVKODialog::PreTranslateMessage(MSG* pMsg)
 {
     if (pMsg->message == WM_HOTKEY && HIWORD(pMsg->lParam) == VK_ESCAPE && IsSmartphone())
     {
-        if (IsEditClass(::GetFocus()))
+        if (IsEditWindow(::GetFocus()))
             SHSendBackToFocusWindow(pMsg->message, pMsg->wParam, pMsg->lParam);
         else if (LOWORD(pMsg->lParam) == MOD_KEYUP)
             OnCancel();

@@ -4,6 +4,7 @@
 #include "ui/Dpi.h"
 #include "ui/FontCache.h"
 #include "ui/StyleManager.h"
+#include <algorithm>
 #include <math.h>
 
 namespace
@@ -424,6 +425,8 @@ void CVKOHeader::DrawTitles(CDC* pDC, RECT& rect)
     // Centred vertically only when the title line is alone in the bar.
     UINT base = (m_strSubtitle.IsEmpty() && m_strBottomText.IsEmpty()) ? (DT_VCENTER | DT_SINGLELINE) : DT_SINGLELINE;
 
+    // The title keeps to its own part of the line, clear of the subtitle.
+    int titleRight = rect.right;
     if (!m_strSubtitle.IsEmpty())
     {
         rect.right -= ScaleX(2);
@@ -434,6 +437,9 @@ void CVKOHeader::DrawTitles(CDC* pDC, RECT& rect)
         CRect sub(rect);
         pDC->DrawText(m_strSubtitle, &sub, base | DT_RIGHT | DT_NOPREFIX | DT_END_ELLIPSIS);
         pDC->SetTextColor(textColor);
+        CRect measured(0, 0, 0, 0);
+        pDC->DrawText(m_strSubtitle, &measured, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+        titleRight = (std::max)(rect.left, rect.right - measured.Width() - ScaleX(4));
     }
 
     pDC->SelectObject(GetCachedFont(m_nTitleFontHeight, FW_BOLD, FALSE, FALSE));
@@ -444,18 +450,18 @@ void CVKOHeader::DrawTitles(CDC* pDC, RECT& rect)
         UINT format = DT_WORDBREAK | DT_NOPREFIX;
         if (m_nTitleLines > 1 && m_strBottomText.IsEmpty())
         {
-            CRect measured(0, 0, rect.right - rect.left, 0);
+            CRect measured(0, 0, titleRight - rect.left, 0);
             pDC->DrawText(title, &measured, format | DT_CALCRECT);
             int space = (rect.bottom - rect.top) - measured.Height();
             if (space > 1)
                 rect.top += space / 2;
         }
-        CRect box(rect);
+        CRect box(rect.left, rect.top, titleRight, rect.bottom);
         pDC->DrawText(title, &box, format);
     }
     else
     {
-        CRect box(rect);
+        CRect box(rect.left, rect.top, titleRight, rect.bottom);
         pDC->DrawText(title, &box, base | DT_NOPREFIX | DT_END_ELLIPSIS);
     }
 

@@ -1,4 +1,5 @@
 #include "ui/VKOWnd.h"
+#include "ui/CustomEdit.h"
 #include "ui/Dpi.h"
 #include "foundation/DeviceModel.h"
 #include "ui/StyleManager.h"
@@ -19,11 +20,6 @@ BOOL IsClassName(HWND hWnd, LPCTSTR pszName)
     if (::GetClassName(hWnd, name, 64) == 0)
         return FALSE;
     return lstrcmpi(name, pszName) == 0;
-}
-
-BOOL IsEditWindow(HWND hWnd)
-{
-    return hWnd != NULL && (IsClassName(hWnd, _T("Edit")) || IsClassName(hWnd, _T("WCE_EDIT")));
 }
 
 // Run-time class by name, so that a page needs no process to be linked in.

@@ -107,9 +107,11 @@ BOOL CUpdaterApp::Install(BOOL bSilent, const CString& program, CSignedFile& pac
         if (bSilent)
         {
             CProgressBar& bar = pWnd->GetProgressBar();
-            pWnd->SetStatusText(LoadText(IDS_INSTALLING));
+            // The bar starts again before the text says so, so that nobody reads the text
+            // beside the download's full bar.
             bar.SetPos(0);
             bar.SetStep(1);
+            pWnd->SetStatusText(LoadText(IDS_INSTALLING));
             bar.ShowWindow(SW_SHOW);
             while (!WaitPumping(hDone, 250))
             {

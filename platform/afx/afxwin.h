@@ -1175,7 +1175,8 @@ public:
     CWnd* GetTopWindow() const { return CWnd::FromHandle(::GetTopWindow(m_hWnd)); }
     CWnd* GetLastActivePopup() const { return CWnd::FromHandle(::GetLastActivePopup(m_hWnd)); }
     // The owner a modal window should take: pParent's top-level window, or, without one,
-    // the last active pop-up of the main window. pWndTop receives the top-level window.
+    // the last active pop-up of the main window (of the thread's active window when there is
+    // no main window). pWndTop receives the top-level window.
     static CWnd* PASCAL GetSafeOwner(CWnd* pParent = NULL, HWND* pWndTop = NULL);
 
     // Dialog items

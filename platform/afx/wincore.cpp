@@ -1458,6 +1458,10 @@ CWnd* PASCAL CWnd::GetSafeOwner(CWnd* pParent, HWND* pWndTop)
         CWnd* pMain = AfxGetMainWnd();
         hWnd = pMain != NULL ? pMain->m_hWnd : NULL;
     }
+    // Without a main window the window the user works in is held back instead, so that a
+    // modal window always has nothing beneath it that answers.
+    if (hWnd == NULL && pParent == NULL)
+        hWnd = ::GetActiveWindow();
     // Owners are top-level windows.
     while (hWnd != NULL && (::GetWindowLong(hWnd, GWL_STYLE) & WS_CHILD))
         hWnd = ::GetParent(hWnd);

@@ -12,6 +12,19 @@ namespace
 
 const wchar_t kFullScreenProp[] = L"TarvelCeFullScreen";
 const wchar_t kDoneButtonProp[] = L"TarvelCeDoneButton";
+const wchar_t kShapedProp[] = L"TarvelCeShapedForBar";
+const wchar_t kShapePendingProp[] = L"TarvelCeShapePending";
+const wchar_t kCutTopLeftProp[] = L"TarvelCeCutTopLeft";
+const wchar_t kCutBottomRightProp[] = L"TarvelCeCutBottomRight";
+const wchar_t kDoneTrackProp[] = L"TarvelCeDoneTracking";
+
+// A tap on the caption's Done button: the hit-test code, and where the pen is while it is held.
+const LRESULT kDoneHit = HTCLOSE;
+const UINT_PTR kDoneInside = 1;
+const UINT_PTR kDoneOutside = 2;
+
+// How often a shape that would give the bars' strip back waits for other posted messages.
+const WPARAM kShapeWaits = 1000;
 
 const int kNone = -1;
 const int kSipButton = -2;
@@ -46,7 +59,12 @@ struct MenuBar
     int pressed = kNone;
     BOOL tracking = FALSE;    // a key's menu is open
     BOOL subclassed = FALSE;
+    HWND root = NULL;         // the top-level window that a modal window disables
+    BOOL rootSubclassed = FALSE;
 };
+
+BOOL OwnerTakesInput(const MenuBar* bar);
+ATOM BarClassAtom();
 
 int ScaleWith(int v, int dpi)
 {
@@ -127,12 +145,16 @@ int HitTest(const MenuBar* bar, POINT pt)
     return kNone;
 }
 
+// While a modal window holds the bar's window back, the bar waits just below the screen, so
+// that the strip shows the keys of the window in front (or none). Shown or hidden stays the
+// program's to say.
 void Place(const MenuBar* bar, BOOL show)
 {
     int cx = GetSystemMetrics(SM_CXSCREEN);
     int cy = GetSystemMetrics(SM_CYSCREEN);
     int h = CeGetMenuBarHeight();
-    SetWindowPos(bar->hwnd, NULL, 0, cy - h, cx, h,
+    int y = OwnerTakesInput(bar) ? cy - h : cy;
+    SetWindowPos(bar->hwnd, NULL, 0, y, cx, h,
                  SWP_NOZORDER | SWP_NOACTIVATE | (show ? SWP_SHOWWINDOW : 0));
 }
 
@@ -385,6 +407,127 @@ LRESULT SetButtonInfo(MenuBar* bar, WPARAM wp, const TBBUTTONINFOW* info)
     return TRUE;
 }
 
+// The bar of root that comes after bar among the top-level windows (the first for NULL), only
+// a shown one with shownOnly; NULL when there is none. Bars are owned by their root.
+HWND NextBarOf(HWND root, HWND bar, BOOL shownOnly)
+{
+    for (bar = GetWindow(bar != NULL ? bar : root, bar != NULL ? GW_HWNDNEXT : GW_HWNDFIRST); bar != NULL;
+         bar = GetWindow(bar, GW_HWNDNEXT))
+    {
+        if (GetWindow(bar, GW_OWNER) != root || (shownOnly && !IsWindowVisible(bar)) ||
+            (ATOM)GetClassLongPtrW(bar, GCW_ATOM) != BarClassAtom())
+            continue;
+        const MenuBar* data = BarOf(bar);
+        if (data != NULL && data->root == root)
+            return bar;
+    }
+    return NULL;
+}
+
+UINT ReshapeMessage();
+
+// The desktop raises a window above all others whenever the focus moves into it, also above
+// its own bars, and again when it was mapped with the focus already inside. The device's shell
+// never lets anything cover its bar, so the top-level window leaves the strip of each of its
+// bars that is shown out of its shape (a window region of this layer's). With waits left (a
+// posted request), the strip is given back only once the messages already waiting have run,
+// so that a process that ends and the one shown in its place leave the shape as it was.
+void ShapeAroundBars(HWND root, HWND leaving, WPARAM waits)
+{
+    static thread_local BOOL shaping = FALSE;
+    if (shaping || root == NULL || !IsWindow(root) || GetWindowThreadProcessId(root, NULL) != GetCurrentThreadId())
+        return;
+    RemovePropW(root, kShapePendingProp);
+    RECT rootRect;
+    GetWindowRect(root, &rootRect);
+    // In the root's window coordinates; the bars of one screen all lie in the same strip.
+    RECT cut = { 0, 0, 0, 0 };
+    for (HWND bar = NextBarOf(root, NULL, TRUE); bar != NULL; bar = NextBarOf(root, bar, TRUE))
+    {
+        if (bar == leaving)
+            continue;
+        RECT barRect, overlap;
+        GetWindowRect(bar, &barRect);
+        if (!IntersectRect(&overlap, &barRect, &rootRect))
+            continue;
+        OffsetRect(&overlap, -rootRect.left, -rootRect.top);
+        UnionRect(&cut, &cut, &overlap);
+    }
+    RECT before = { 0, 0, 0, 0 };
+    if (GetPropW(root, kShapedProp) != NULL)
+    {
+        DWORD_PTR lt = (DWORD_PTR)GetPropW(root, kCutTopLeftProp), rb = (DWORD_PTR)GetPropW(root, kCutBottomRightProp);
+        SetRect(&before, (short)LOWORD(lt), (short)HIWORD(lt), (short)LOWORD(rb), (short)HIWORD(rb));
+    }
+    if (EqualRect(&before, &cut))
+        return;
+    if (waits > 0 && IsRectEmpty(&cut) && (HIWORD(GetQueueStatus(QS_POSTMESSAGE)) & QS_POSTMESSAGE))
+    {
+        SetPropW(root, kShapePendingProp, (HANDLE)1);
+        PostMessageW(root, ReshapeMessage(), waits - 1, 0);
+        return;
+    }
+
+    shaping = TRUE;
+    if (!IsRectEmpty(&cut))
+    {
+        HRGN shape = CreateRectRgn(0, 0, rootRect.right - rootRect.left, rootRect.bottom - rootRect.top);
+        HRGN hole = CreateRectRgnIndirect(&cut);
+        CombineRgn(shape, shape, hole, RGN_DIFF);
+        DeleteObject(hole);
+        SetPropW(root, kShapedProp, (HANDLE)1);
+        SetPropW(root, kCutTopLeftProp, (HANDLE)(DWORD_PTR)MAKELONG(cut.left, cut.top));
+        SetPropW(root, kCutBottomRightProp, (HANDLE)(DWORD_PTR)MAKELONG(cut.right, cut.bottom));
+        SetWindowRgn(root, shape, FALSE);   // the window owns the region from here on
+    }
+    else
+    {
+        RemovePropW(root, kShapedProp);
+        RemovePropW(root, kCutTopLeftProp);
+        RemovePropW(root, kCutBottomRightProp);
+        SetWindowRgn(root, NULL, FALSE);
+    }
+    shaping = FALSE;
+
+    // Only what the window shows again needs painting: the strips of bars gone.
+    HRGN uncovered = CreateRectRgnIndirect(&before);
+    HRGN still = CreateRectRgnIndirect(&cut);
+    if (CombineRgn(uncovered, uncovered, still, RGN_DIFF) > NULLREGION)
+    {
+        POINT origin = { 0, 0 };
+        ClientToScreen(root, &origin);
+        OffsetRgn(uncovered, rootRect.left - origin.x, rootRect.top - origin.y);
+        RedrawWindow(root, NULL, uncovered, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    }
+    DeleteObject(still);
+    DeleteObject(uncovered);
+}
+
+UINT ReshapeMessage()
+{
+    static const UINT message = RegisterWindowMessageW(L"TarvelCeShapeAroundBars");
+    return message;
+}
+
+// Once the thread's messages of the moment have run: a page that hides its bar and the next
+// that shows one at the same place leave the shape as it was.
+void ScheduleShape(HWND root)
+{
+    if (root == NULL || !IsWindow(root) || GetWindowThreadProcessId(root, NULL) != GetCurrentThreadId() ||
+        GetPropW(root, kShapePendingProp) != NULL)
+        return;
+    SetPropW(root, kShapePendingProp, (HANDLE)1);
+    PostMessageW(root, ReshapeMessage(), kShapeWaits, 0);
+}
+
+// The bar leaves the screen while its window or that window's top-level window is disabled,
+// and comes back when both take input again.
+void FollowEnabled(HWND barWnd)
+{
+    if (IsWindow(barWnd) && BarOf(barWnd) != NULL)
+        Place(BarOf(barWnd), FALSE);
+}
+
 LRESULT CALLBACK OwnerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR)
 {
     // A child window's bar is not owned by it in the desktop's sense, so it is ended here.
@@ -395,7 +538,40 @@ LRESULT CALLBACK OwnerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR i
         if (IsWindow(bar))
             DestroyWindow(bar);
     }
+    else if (msg == WM_ENABLE)
+    {
+        FollowEnabled((HWND)id);
+    }
     return DefSubclassProc(hwnd, msg, wp, lp);
+}
+
+LRESULT CALLBACK RootProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR)
+{
+    if (msg == ReshapeMessage())
+    {
+        ShapeAroundBars(hwnd, NULL, wp);
+        return 0;
+    }
+    LRESULT result = DefSubclassProc(hwnd, msg, wp, lp);
+    if (msg == WM_ENABLE)
+    {
+        FollowEnabled((HWND)id);
+    }
+    else if (msg == WM_WINDOWPOSCHANGED)
+    {
+        const WINDOWPOS* pos = (const WINDOWPOS*)lp;
+        if ((pos->flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE))
+            ScheduleShape(hwnd);
+    }
+    else if (msg == WM_NCDESTROY)
+    {
+        RemoveWindowSubclass(hwnd, RootProc, id);
+        RemovePropW(hwnd, kShapedProp);
+        RemovePropW(hwnd, kShapePendingProp);
+        RemovePropW(hwnd, kCutTopLeftProp);
+        RemovePropW(hwnd, kCutBottomRightProp);
+    }
+    return result;
 }
 
 LRESULT CALLBACK BarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
@@ -450,6 +626,13 @@ LRESULT CALLBACK BarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         if (!bar->tracking)
             SetPressed(bar, kNone);
         break;
+    case WM_WINDOWPOSCHANGED:
+    {
+        const WINDOWPOS* pos = (const WINDOWPOS*)lp;
+        if ((pos->flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW)) || (pos->flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE))
+            ScheduleShape(bar->root);
+        break;
+    }
     case WM_DISPLAYCHANGE:
         Place(bar, FALSE);
         break;
@@ -511,6 +694,19 @@ LRESULT CALLBACK BarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         if (bar->subclassed && IsWindow(bar->owner))
             RemoveWindowSubclass(bar->owner, OwnerProc, (UINT_PTR)hwnd);
         bar->subclassed = FALSE;
+        if (bar->rootSubclassed && IsWindow(bar->root))
+            RemoveWindowSubclass(bar->root, RootProc, (UINT_PTR)hwnd);
+        bar->rootSubclassed = FALSE;
+        // The root's other bars take the new shape on; without them it is made at once.
+        {
+            HWND other = NextBarOf(bar->root, NULL, FALSE);
+            if (other == hwnd)
+                other = NextBarOf(bar->root, hwnd, FALSE);
+            if (other != NULL)
+                ScheduleShape(bar->root);
+            else
+                ShapeAroundBars(bar->root, hwnd, 0);
+        }
         if (bar->ownsMenu && bar->menu != NULL)
             DestroyMenu(bar->menu);
         bar->menu = NULL;
@@ -526,7 +722,7 @@ LRESULT CALLBACK BarProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
-BOOL RegisterBarClass()
+ATOM BarClassAtom()
 {
     static const ATOM atom = []() {
         WNDCLASSW wc = {};
@@ -537,7 +733,12 @@ BOOL RegisterBarClass()
         wc.lpszClassName = CE_MENUBAR_CLASS;
         return RegisterClassW(&wc);
     }();
-    return atom != 0;
+    return atom;
+}
+
+BOOL RegisterBarClass()
+{
+    return BarClassAtom() != 0;
 }
 
 void ReadKeys(MenuBar* bar)
@@ -563,6 +764,145 @@ void ReadKeys(MenuBar* bar)
         key.style = mii.hSubMenu != NULL ? BTNS_DROPDOWN : BTNS_BUTTON;
         bar->keys.push_back(key);
     }
+}
+
+
+// ---- The caption's Done button ----------------------------------------------------------
+
+// In screen coordinates: a rounded key at the right end of the caption, as high as the
+// caption less a margin.
+BOOL DoneButtonRect(HWND hwnd, RECT* prc)
+{
+    DWORD state = CeGetDoneButtonState(hwnd);
+    if ((state != SHDB_SHOW && state != SHDB_SHOWCANCEL) || prc == NULL)
+        return FALSE;
+    if ((GetWindowLongW(hwnd, GWL_STYLE) & WS_CAPTION) != WS_CAPTION)
+        return FALSE;
+    RECT window, client;
+    GetWindowRect(hwnd, &window);
+    GetClientRect(hwnd, &client);
+    POINT origin = { 0, 0 };
+    ClientToScreen(hwnd, &origin);
+    int top = origin.y - GetSystemMetrics(SM_CYCAPTION);
+    if (top < window.top)
+        top = window.top;
+    int margin = CeScaleY(2);
+    int height = origin.y - top - 2 * margin;
+    int width = height * 3 / 2;
+    int right = origin.x + client.right - CeScaleX(2);
+    if (height <= 0 || right - width <= window.left)
+        return FALSE;
+    SetRect(prc, right - width, top + margin, right, top + margin + height);
+    return TRUE;
+}
+
+void PaintDoneButton(HWND hwnd)
+{
+    RECT rc;
+    if (!DoneButtonRect(hwnd, &rc))
+        return;
+    RECT window;
+    GetWindowRect(hwnd, &window);
+    OffsetRect(&rc, -window.left, -window.top);
+    HDC target = GetWindowDC(hwnd);
+    if (target == NULL)
+        return;
+    BOOL lit = (UINT_PTR)GetPropW(hwnd, kDoneTrackProp) == kDoneInside;
+    int height = rc.bottom - rc.top;
+    HBRUSH fill = CreateSolidBrush(lit ? kKeyPressed : kBarTop);
+    HPEN edge = CreatePen(PS_SOLID, 1, kKeyText);
+    HFONT font = CreateFontW(-(height * 3 / 4), 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
+                             DEFAULT_PITCH | FF_SWISS, L"Tahoma");
+    HGDIOBJ oldBrush = SelectObject(target, fill);
+    HGDIOBJ oldPen = SelectObject(target, edge);
+    HGDIOBJ oldFont = SelectObject(target, font);
+    RoundRect(target, rc.left, rc.top, rc.right, rc.bottom, height / 2, height / 2);
+    int oldMode = SetBkMode(target, TRANSPARENT);
+    COLORREF oldColor = SetTextColor(target, kKeyText);
+    const wchar_t* text = CeGetDoneButtonState(hwnd) == SHDB_SHOWCANCEL ? L"X" : L"ok";
+    DrawTextW(target, text, -1, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    SetTextColor(target, oldColor);
+    SetBkMode(target, oldMode);
+    SelectObject(target, oldFont);
+    SelectObject(target, oldPen);
+    SelectObject(target, oldBrush);
+    DeleteObject(font);
+    DeleteObject(edge);
+    DeleteObject(fill);
+    ReleaseDC(hwnd, target);
+}
+
+// The button is tracked like a soft key: it fires when the pen is lifted where it came down.
+LRESULT CALLBACK DoneButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR)
+{
+    UINT_PTR tracking = (UINT_PTR)GetPropW(hwnd, kDoneTrackProp);
+    switch (msg)
+    {
+    case WM_NCHITTEST:
+    {
+        POINT pt = { (short)LOWORD(lp), (short)HIWORD(lp) };
+        RECT rc;
+        if (DoneButtonRect(hwnd, &rc) && PtInRect(&rc, pt))
+            return kDoneHit;
+        break;
+    }
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+    {
+        RECT rc;
+        if (wp != (WPARAM)kDoneHit || !DoneButtonRect(hwnd, &rc))
+            break;
+        SetPropW(hwnd, kDoneTrackProp, (HANDLE)kDoneInside);
+        SetCapture(hwnd);
+        PaintDoneButton(hwnd);
+        return 0;
+    }
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+    {
+        if (tracking == 0)
+            break;
+        POINT pt = { (short)LOWORD(lp), (short)HIWORD(lp) };
+        ClientToScreen(hwnd, &pt);
+        RECT rc;
+        BOOL inside = DoneButtonRect(hwnd, &rc) && PtInRect(&rc, pt);
+        if (msg == WM_MOUSEMOVE)
+        {
+            SetPropW(hwnd, kDoneTrackProp, (HANDLE)(inside ? kDoneInside : kDoneOutside));
+            PaintDoneButton(hwnd);
+            return 0;
+        }
+        RemovePropW(hwnd, kDoneTrackProp);
+        if (GetCapture() == hwnd)
+            ReleaseCapture();
+        PaintDoneButton(hwnd);
+        if (inside)
+            PostMessageW(hwnd, WM_COMMAND, CeGetDoneButtonState(hwnd) == SHDB_SHOWCANCEL ? IDCANCEL : IDOK, 0);
+        return 0;
+    }
+    case WM_CAPTURECHANGED:
+        if (tracking != 0 && (HWND)lp != hwnd)
+        {
+            RemovePropW(hwnd, kDoneTrackProp);
+            PaintDoneButton(hwnd);
+        }
+        break;
+    case WM_NCPAINT:
+    case WM_NCACTIVATE:
+    case WM_SETTEXT:
+    {
+        // The desktop paints the caption here, over the button.
+        LRESULT result = DefSubclassProc(hwnd, msg, wp, lp);
+        PaintDoneButton(hwnd);
+        return result;
+    }
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(hwnd, DoneButtonProc, id);
+        RemovePropW(hwnd, kDoneTrackProp);
+        break;
+    }
+    return DefSubclassProc(hwnd, msg, wp, lp);
 }
 
 } // namespace
@@ -652,11 +992,11 @@ BOOL SHCreateMenuBar(SHMENUBARINFO* pmbi)
         return FALSE;
     }
 
+    HWND root = owner != NULL ? GetAncestor(owner, GA_ROOT) : NULL;
     HWND hwnd = NULL;
     if (RegisterBarClass())
         hwnd = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, CE_MENUBAR_CLASS, L"",
-                               WS_POPUP | WS_CLIPSIBLINGS, 0, 0, 0, 0,
-                               owner != NULL ? GetAncestor(owner, GA_ROOT) : NULL, NULL,
+                               WS_POPUP | WS_CLIPSIBLINGS, 0, 0, 0, 0, root, NULL,
                                GetModuleHandleW(NULL), NULL);
     if (hwnd == NULL)
     {
@@ -679,8 +1019,13 @@ BOOL SHCreateMenuBar(SHMENUBARINFO* pmbi)
                             DEFAULT_PITCH | FF_SWISS, L"Tahoma");
     ReadKeys(bar);
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, (LONG_PTR)bar);
+    bar->root = root;
     if (owner != NULL && GetWindowThreadProcessId(owner, NULL) == GetCurrentThreadId())
+    {
         bar->subclassed = SetWindowSubclass(owner, OwnerProc, (UINT_PTR)hwnd, 0);
+        if (root != NULL)
+            bar->rootSubclassed = SetWindowSubclass(root, RootProc, (UINT_PTR)hwnd, 0);
+    }
 
     Place(bar, !(pmbi->dwFlags & SHCMBF_HIDDEN));
     pmbi->hwndMB = hwnd;
@@ -754,7 +1099,15 @@ BOOL SHDoneButton(HWND hwnd, DWORD dwState)
         return FALSE;
     }
     SetPropW(hwnd, kDoneButtonProp, (HANDLE)(UINT_PTR)dwState);
+    if (GetWindowThreadProcessId(hwnd, NULL) == GetCurrentThreadId() && dwState != SHDB_HIDE)
+        SetWindowSubclass(hwnd, DoneButtonProc, 0, 0);
+    RedrawWindow(hwnd, NULL, NULL, RDW_FRAME | RDW_INVALIDATE);
     return TRUE;
+}
+
+BOOL CeGetDoneButtonRect(HWND hwnd, RECT* prc)
+{
+    return hwnd != NULL && IsWindow(hwnd) && DoneButtonRect(hwnd, prc);
 }
 
 DWORD CeGetDoneButtonState(HWND hwnd)

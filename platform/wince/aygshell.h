@@ -14,11 +14,16 @@
 // Menu bars are real windows of this process (class CE_MENUBAR_CLASS): top-level, owned by
 // the top-level window of the window they were made for, dark, with the soft-key texts in
 // Tahoma bold, disabled keys greyed, and the input-panel button between the left and the right
-// keys. A tap on a plain key posts WM_COMMAND (wParam the key's command id, lParam 0, as from a
-// menu) to the bar's window. A tap on a key with a pop-up menu opens that menu above the key
-// with TrackPopupMenu, the bar's window being the menu's owner, so that the window gets
-// WM_INITMENUPOPUP before the menu shows; the chosen entry is posted as WM_COMMAND likewise.
-// While the window is disabled (a modal dialog over it) taps do nothing. The bar answers the
+// keys. Nothing covers a shown bar: the desktop raises a window whenever the focus moves into
+// it, so while a bar is shown its top-level window leaves the bar's strip out of its shape (a
+// window region that this layer sets and takes away again). A tap on a plain key posts
+// WM_COMMAND (wParam the key's command id, lParam 0, as from a menu) to the bar's window. A tap
+// on a key with a pop-up menu opens that menu above the key with TrackPopupMenu, the bar's
+// window being the menu's owner, so that the window gets WM_INITMENUPOPUP before the menu
+// shows; the chosen entry is posted as WM_COMMAND likewise.
+// While the window or its top-level window is disabled (a modal dialog over it) taps do
+// nothing and the bar waits just below the screen, so that the strip shows only the keys of
+// the window in front; it comes back when the window takes input again. The bar answers the
 // toolbar button messages (TB_GETBUTTONINFO and TB_SETBUTTONINFO by index with TBIF_BYINDEX or
 // by command id: text, state, command, style, lParam; TB_BUTTONCOUNT, TB_COMMANDTOINDEX,
 // TB_GETITEMRECT, TB_ENABLEBUTTON, TB_ISBUTTONENABLED) and SHCMBM_GETMENU, SHCMBM_GETSUBMENU
@@ -131,12 +136,19 @@ DWORD CeGetFullScreenState(HWND hwnd);
 #define SHDB_HIDE 0x0002
 #define SHDB_SHOWCANCEL 0x0004
 
-// Keeps, per window, whether the caption's Done (or Cancel) button is shown; nothing is drawn
-// for it on a desktop. FALSE for a handle that is not a window or an unknown state.
+// Keeps, per window, whether the caption's Done (or Cancel) button is shown. A window with a
+// caption shows it at the caption's right end, "ok" (or "X" for Cancel), and a tap released
+// on it posts WM_COMMAND IDOK (IDCANCEL) to the window. A window without a caption only keeps
+// the state: the device shows its button in the top bar, which is not drawn on a desktop.
+// FALSE for a handle that is not a window or an unknown state.
 BOOL SHDoneButton(HWND hwnd, DWORD dwState);
 
 // The last SHDB_* state set for hwnd, 0 when none was.
 DWORD CeGetDoneButtonState(HWND hwnd);
+
+// Where the caption's Done (or Cancel) button of hwnd is, in screen coordinates; FALSE when
+// none is shown.
+BOOL CeGetDoneButtonRect(HWND hwnd, RECT* prc);
 
 // Hands a key message back to the focused window. The back key (WM_HOTKEY with VK_TBACK in
 // the high word of lp) pressed in an edit control deletes the character before the caret,

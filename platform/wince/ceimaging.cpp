@@ -17,6 +17,7 @@ public:
     T** operator&() { return &m_p; }
     T* operator->() const { return m_p; }
     T* Get() const { return m_p; }
+    void Attach(T* p) { if (m_p) m_p->Release(); m_p = p; }
 private:
     T* m_p;
 };
@@ -48,15 +49,30 @@ IWICImagingFactory* NewFactoryReference()
     return factory;
 }
 
+// Room for width x height pixels; FALSE, and none, when the memory can't be had.
+BOOL AllocatePixels(CeDecodedImage& image, UINT width, UINT height)
+{
+    try
+    {
+        image.pixels.resize((size_t)width * height);
+        return TRUE;
+    }
+    catch (const std::bad_alloc&)
+    {
+        image.pixels.clear();
+        return FALSE;
+    }
 }
 
-BOOL CeDecodeImage(const void* pData, DWORD cbData, CeDecodedImage& image)
+// The first frame of the picture in the bytes, and its size, when it is one the program takes;
+// the factory is handed back for further work on the frame.
+BOOL OpenFirstFrame(const void* pData, DWORD cbData, CComRelease<IWICImagingFactory>& factory,
+                    IWICBitmapFrameDecode** ppFrame, UINT& width, UINT& height)
 {
-    image.width = image.height = 0;
-    image.pixels.clear();
+    width = height = 0;
     if (pData == NULL || cbData == 0)
         return FALSE;
-    CComRelease<IWICImagingFactory> factory(NewFactoryReference());
+    factory.Attach(NewFactoryReference());
     if (factory.Get() == NULL)
         return FALSE;
     CComRelease<IWICStream> stream;
@@ -70,9 +86,38 @@ BOOL CeDecodeImage(const void* pData, DWORD cbData, CeDecodedImage& image)
     CComRelease<IWICBitmapFrameDecode> frame;
     if (FAILED(decoder->GetFrame(0, &frame)))
         return FALSE;
-    UINT width = 0, height = 0;
     if (FAILED(frame->GetSize(&width, &height)) || width == 0 || height == 0
         || width > CE_MAX_IMAGE_SIDE || height > CE_MAX_IMAGE_SIDE)
+        return FALSE;
+    *ppFrame = frame.Get();
+    (*ppFrame)->AddRef();
+    return TRUE;
+}
+
+}
+
+BOOL CeReadImageSize(const void* pData, DWORD cbData, UINT* pWidth, UINT* pHeight)
+{
+    if (pWidth == NULL || pHeight == NULL)
+        return FALSE;
+    CComRelease<IWICImagingFactory> factory;
+    CComRelease<IWICBitmapFrameDecode> frame;
+    UINT width = 0, height = 0;
+    if (!OpenFirstFrame(pData, cbData, factory, &frame, width, height))
+        return FALSE;
+    *pWidth = width;
+    *pHeight = height;
+    return TRUE;
+}
+
+BOOL CeDecodeImage(const void* pData, DWORD cbData, CeDecodedImage& image)
+{
+    image.width = image.height = 0;
+    image.pixels.clear();
+    CComRelease<IWICImagingFactory> factory;
+    CComRelease<IWICBitmapFrameDecode> frame;
+    UINT width = 0, height = 0;
+    if (!OpenFirstFrame(pData, cbData, factory, &frame, width, height))
         return FALSE;
     CComRelease<IWICFormatConverter> converter;
     if (FAILED(factory->CreateFormatConverter(&converter))
@@ -81,15 +126,8 @@ BOOL CeDecodeImage(const void* pData, DWORD cbData, CeDecodedImage& image)
                                         WICBitmapPaletteTypeCustom)))
         return FALSE;
 
-    try
-    {
-        image.pixels.resize((size_t)width * height);
-    }
-    catch (const std::bad_alloc&)
-    {
-        image.pixels.clear();
+    if (!AllocatePixels(image, width, height))
         return FALSE;
-    }
     UINT stride = width * 4;
     if (FAILED(converter->CopyPixels(NULL, stride, stride * height, (BYTE*)image.pixels.data())))
     {
@@ -98,6 +136,61 @@ BOOL CeDecodeImage(const void* pData, DWORD cbData, CeDecodedImage& image)
     }
     image.width = width;
     image.height = height;
+    return TRUE;
+}
+
+BOOL CeScaleImage(const CeDecodedImage& source, UINT width, UINT height, CeDecodedImage& scaled)
+{
+    scaled.width = scaled.height = 0;
+    scaled.pixels.clear();
+    if (source.width == 0 || source.height == 0 || width == 0 || height == 0
+        || source.pixels.size() < (size_t)source.width * source.height)
+        return FALSE;
+    if (!AllocatePixels(scaled, width, height))
+        return FALSE;
+    // Each new pixel covers the source pixels from [x * sw / w] up to (but not including)
+    // [(x + 1) * sw / w], at least one: an average when shrinking, the nearest when growing.
+    for (UINT y = 0; y < height; y++)
+    {
+        UINT top = (UINT)((unsigned long long)y * source.height / height);
+        UINT bottom = (UINT)((unsigned long long)(y + 1) * source.height / height);
+        if (bottom <= top)
+            bottom = top + 1;
+        for (UINT x = 0; x < width; x++)
+        {
+            UINT left = (UINT)((unsigned long long)x * source.width / width);
+            UINT right = (UINT)((unsigned long long)(x + 1) * source.width / width);
+            if (right <= left)
+                right = left + 1;
+            // Colours weighed by their alpha, so that transparent pixels lend the average
+            // none of their (invisible) colour.
+            unsigned long long sum[3] = { 0, 0, 0 };
+            unsigned long long alpha = 0;
+            for (UINT sy = top; sy < bottom; sy++)
+            {
+                const DWORD* row = &source.pixels[(size_t)sy * source.width];
+                for (UINT sx = left; sx < right; sx++)
+                {
+                    DWORD p = row[sx];
+                    DWORD a = p >> 24;
+                    sum[0] += (p & 0xFF) * a;
+                    sum[1] += ((p >> 8) & 0xFF) * a;
+                    sum[2] += ((p >> 16) & 0xFF) * a;
+                    alpha += a;
+                }
+            }
+            unsigned long long n = (unsigned long long)(bottom - top) * (right - left);
+            DWORD value = (DWORD)((alpha + n / 2) / n) << 24;
+            if (alpha > 0)
+            {
+                for (int c = 0; c < 3; c++)
+                    value |= (DWORD)((sum[c] + alpha / 2) / alpha) << (8 * c);
+            }
+            scaled.pixels[(size_t)y * width + x] = value;
+        }
+    }
+    scaled.width = width;
+    scaled.height = height;
     return TRUE;
 }
 

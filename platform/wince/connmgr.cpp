@@ -76,10 +76,11 @@ HRESULT WINAPI ConnMgrEstablishConnectionSync(CONNMGR_CONNECTIONINFO* pConnInfo,
 
     if (status == CONNMGR_STATUS_CONNECTED)
     {
+        wchar_t key[MAX_PATH];
+        CeGetConnectionsKey(key, MAX_PATH);
         DWORD count = 0;
-        if (FAILED(RegistryGetDWORD(HKEY_LOCAL_MACHINE, L"System\\State\\Connections", L"Count", &count))
-            || count == 0)
-            RegistrySetDWORD(HKEY_LOCAL_MACHINE, L"System\\State\\Connections", L"Count", 1);
+        if (FAILED(RegistryGetDWORD(HKEY_LOCAL_MACHINE, key, L"Count", &count)) || count == 0)
+            RegistrySetDWORD(HKEY_LOCAL_MACHINE, key, L"Count", 1);
     }
 
     ConnectionHandle* handle = new ConnectionHandle;

@@ -10,7 +10,8 @@
 //   "ConnMgrCalls"    (REG_DWORD) counted up by every ConnMgrEstablishConnectionSync.
 //   "ConnMgrReleases" (REG_DWORD) counted up by every ConnMgrReleaseConnection.
 // A bring-up that ends connected raises the device's connection count, the DWORD "Count"
-// under HKEY_LOCAL_MACHINE\System\State\Connections, to at least 1, as the device does.
+// under HKEY_LOCAL_MACHINE\System\State\Connections (regext.h: CeGetConnectionsKey), to at
+// least 1, as the device does.
 #include <windows.h>
 
 #define CONNMGR_PARAM_GUIDDESTNET       0x1

@@ -8,6 +8,13 @@ void CeGetDeviceKey(wchar_t* pszKey, DWORD cchKey)
         lstrcpynW(pszKey, CE_DEVICE_KEY_DEFAULT, (int)cchKey);
 }
 
+void CeGetConnectionsKey(wchar_t* pszKey, DWORD cchKey)
+{
+    DWORD n = GetEnvironmentVariableW(CE_CONNECTIONS_KEY_ENV, pszKey, cchKey);
+    if (n == 0 || n >= cchKey)
+        lstrcpynW(pszKey, CE_CONNECTIONS_KEY_DEFAULT, (int)cchKey);
+}
+
 HRESULT WINAPI RegistryGetDWORD(HKEY hKey, LPCWSTR pszSubKey, LPCWSTR pszValueName, DWORD* pdwData)
 {
     if (hKey == NULL || pdwData == NULL)

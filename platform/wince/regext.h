@@ -13,3 +13,11 @@ HRESULT WINAPI RegistrySetDWORD(HKEY hKey, LPCWSTR pszSubKey, LPCWSTR pszValueNa
 // Desktop only: the key under HKEY_CURRENT_USER whose values steer the services that only a
 // device has (the one that ceplatform.h describes: TARVEL_DEVICE_KEY, else its default).
 void CeGetDeviceKey(wchar_t* pszKey, DWORD cchKey);
+
+// The key under HKEY_LOCAL_MACHINE whose DWORD "Count" is the device's number of network
+// connections: System\State\Connections, or on the desktop the key that the environment
+// variable TARVEL_CONNECTIONS_KEY names, so that test programs running at the same time in one
+// prefix each steer a network of their own.
+#define CE_CONNECTIONS_KEY_DEFAULT L"System\\State\\Connections"
+#define CE_CONNECTIONS_KEY_ENV L"TARVEL_CONNECTIONS_KEY"
+void CeGetConnectionsKey(wchar_t* pszKey, DWORD cchKey);

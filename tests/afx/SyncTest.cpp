@@ -10,6 +10,7 @@ struct Shared
     CCriticalSection lock;
     CEvent started{FALSE, TRUE};
     CEvent go;                  // auto-reset
+    CEvent tried{FALSE, TRUE};  // the worker has tried the held lock
     LONG counter = 0;
     bool sawHeld = false;
 };
@@ -24,6 +25,7 @@ unsigned __stdcall Worker(void* p)
         return 1;
     CSingleLock guard(&s->lock);
     s->sawHeld = !guard.Lock(50);
+    s->tried.SetEvent();
     guard.Lock();
     for (int i = 0; i < 100000; i++)
         s->counter++;
@@ -44,7 +46,8 @@ TEST(Sync, SingleLockAndEventsAcrossThreads)
         CSingleLock started(&s.started);
         ASSERT_TRUE(started.Lock(10000));
         s.go.SetEvent();
-        Sleep(200);
+        CSingleLock tried(&s.tried);
+        EXPECT_TRUE(tried.Lock(10000));
         for (int i = 0; i < 100000; i++)
             s.counter++;
         // guard's destructor lets the worker in

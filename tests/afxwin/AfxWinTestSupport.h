@@ -12,7 +12,7 @@
 
 // Pumps the thread's messages through the framework until done() holds or timeoutMs
 // passes. FALSE on timeout or when WM_QUIT arrives.
-inline BOOL PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000)
+inline BOOL PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 20000)
 {
     return PumpFrameworkUntil(done, timeoutMs, TRUE);
 }

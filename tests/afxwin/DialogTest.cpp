@@ -9,7 +9,9 @@ namespace
 
 const DWORD kModalStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
 
-// Ends itself from a timer; what it saw then is kept for the test.
+// Ends itself from the first tick of a timer at which it is shown (the modal loop shows it once
+// the loop goes idle, and on a busy machine a tick may come first); what it saw then is kept
+// for the test.
 class CTimedDialog : public CDialog
 {
 public:
@@ -30,6 +32,8 @@ public:
     }
     afx_msg void OnTimer(UINT_PTR nIDEvent)
     {
+        if (!IsWindowVisible() && ++m_hiddenTicks < kMaxHiddenTicks)
+            return;
         KillTimer(nIDEvent);
         visibleAtTimer = IsWindowVisible();
         ownerAtTimer = ::GetWindow(m_hWnd, GW_OWNER);
@@ -40,7 +44,9 @@ public:
     DECLARE_MESSAGE_MAP()
 
 private:
+    static const int kMaxHiddenTicks = 500;
     int m_result;
+    int m_hiddenTicks = 0;
 };
 
 BEGIN_MESSAGE_MAP(CTimedDialog, CDialog)
@@ -58,7 +64,7 @@ TEST(Dialog, ModalEndedByTimerDisablesItsOwnerWhileItRuns)
     dlg.onTimer = [&](CTimedDialog*) { ownerEnabledDuring = desk.IsWindowEnabled(); };
 
     EXPECT_EQ(42, dlg.DoModal());
-    EXPECT_TRUE(dlg.visibleAtTimer);            // shown once the loop went idle
+    EXPECT_TRUE(dlg.visibleAtTimer);            // shown once the loop went idle, not at the end
     EXPECT_TRUE(dlg.ownerAtTimer == desk.m_hWnd);
     EXPECT_FALSE(ownerEnabledDuring);
     EXPECT_TRUE(desk.IsWindowEnabled());

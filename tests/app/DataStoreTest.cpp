@@ -387,11 +387,11 @@ TEST_F(DataStoreTest, ChangesFromAnotherThreadNeverTearASavedFile)
     HANDLE thread = (HANDLE)_beginthreadex(NULL, 0, ChangeStore, store.get(), 0, NULL);
     ASSERT_NE((HANDLE)NULL, thread);
     int saves = 0;
-    while (WaitForSingleObject(thread, 0) == WAIT_TIMEOUT)
+    do
     {
         EXPECT_TRUE(store->SaveAll());
         saves++;
-    }
+    } while (WaitForSingleObject(thread, 0) == WAIT_TIMEOUT);
     CloseHandle(thread);
     EXPECT_GT(saves, 0);
     EXPECT_TRUE(store->SaveAll());

@@ -114,8 +114,14 @@ private:
     HANDLE m_file;
 };
 
-int RunCrashChild(const wchar_t* folder, const wchar_t* journalPath, unsigned seed, const wchar_t* readyName)
+int RunCrashChild(const wchar_t* folder, const wchar_t* journalPath, unsigned seed, const wchar_t* readyName,
+                  const wchar_t* goName)
 {
+    // Started ahead of its turn: the folder is the last child's until the test says go.
+    HANDLE go = OpenEventW(SYNCHRONIZE, FALSE, goName);
+    if (go == NULL || WaitForSingleObject(go, 60000) != WAIT_OBJECT_0)
+        return 4;
+    CloseHandle(go);
     Journal journal = ReadJournal(journalPath);
     std::vector<CString> live;
     for (const std::wstring& guid : journal.live)
@@ -171,46 +177,133 @@ struct CCrashChildHook
     {
         int argc = 0;
         LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-        if (argv != NULL && argc == 6 && wcscmp(argv[1], kChildFlag) == 0)
-            ExitProcess((UINT)RunCrashChild(argv[2], argv[3], (unsigned)wcstoul(argv[4], NULL, 10), argv[5]));
+        if (argv != NULL && argc == 7 && wcscmp(argv[1], kChildFlag) == 0)
+            ExitProcess((UINT)RunCrashChild(argv[2], argv[3], (unsigned)wcstoul(argv[4], NULL, 10), argv[5], argv[6]));
         LocalFree(argv);
     }
 } gCrashChildHook;
 
+// One child, started ahead of its turn: a process starts slowly under Wine, and the next child
+// starts while the test checks what the last one left. It is ended with the object.
+class CCrashChild
+{
+public:
+    CCrashChild() = default;
+    CCrashChild(const CCrashChild&) = delete;
+    CCrashChild& operator=(const CCrashChild&) = delete;
+    ~CCrashChild() { End(); }
+
+    bool Start(const std::wstring& folder, const std::wstring& journalPath, unsigned seed)
+    {
+        End();
+        static LONG children = 0;
+        LONG number = InterlockedIncrement(&children);
+        wchar_t exe[MAX_PATH];
+        if (GetModuleFileNameW(NULL, exe, MAX_PATH) == 0)
+            return Failed("GetModuleFileName");
+        std::wstring prefix = L"Local\\tarvel-queue-crash-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                              std::to_wstring(number);
+        std::wstring readyName = prefix + L"-ready", goName = prefix + L"-go";
+        m_ready = CreateEventW(NULL, TRUE, FALSE, readyName.c_str());
+        m_go = CreateEventW(NULL, TRUE, FALSE, goName.c_str());
+        if (m_ready == NULL || m_go == NULL)
+            return Failed("CreateEvent");
+        std::wstring command = L"\"" + std::wstring(exe) + L"\" " + kChildFlag + L" \"" + folder + L"\" \"" +
+                               journalPath + L"\" " + std::to_wstring(seed) + L" " + readyName + L" " + goName;
+        STARTUPINFOW startup = { sizeof(startup) };
+        PROCESS_INFORMATION process = {};
+        // Wine now and then fails to start a process on a machine that is very busy; that is
+        // not what this test is about, so a few more tries are given.
+        for (int attempt = 1; !CreateProcessW(NULL, &command[0], NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process);
+             attempt++)
+        {
+            if (attempt == 5)
+                return Failed("CreateProcess");
+            printf("queue crash: starting a child failed with error %lu; trying again\n", GetLastError());
+            Sleep(200);
+        }
+        CloseHandle(process.hThread);
+        m_process = process.hProcess;
+        return true;
+    }
+
+    // What failed in the last Start.
+    const std::string& Error() const { return m_error; }
+
+    // Lets it go and waits until its loop runs; false when it ended first or took too long.
+    bool Go()
+    {
+        SetEvent(m_go);
+        HANDLE waits[] = { m_ready, m_process };
+        return WaitForMultipleObjects(2, waits, FALSE, 60000) == WAIT_OBJECT_0;
+    }
+
+    void Kill()
+    {
+        TerminateProcess(m_process, 9);
+        WaitForSingleObject(m_process, INFINITE);
+        End();
+    }
+
+private:
+    bool Failed(const char* what)
+    {
+        m_error = std::string(what) + " failed with error " + std::to_string(GetLastError());
+        return false;
+    }
+
+    void End()
+    {
+        if (m_process != NULL)
+        {
+            TerminateProcess(m_process, 9);
+            WaitForSingleObject(m_process, INFINITE);
+            CloseHandle(m_process);
+        }
+        for (HANDLE* h : { &m_ready, &m_go })
+            if (*h != NULL)
+                CloseHandle(*h);
+        m_process = m_ready = m_go = NULL;
+    }
+
+    HANDLE m_process = NULL;
+    HANDLE m_ready = NULL;
+    HANDLE m_go = NULL;
+    std::string m_error;
+};
+
 } // namespace
 
-TEST(QueueCrash, KilledWritersLoseNothingReported)
+// 220 kills in all, in four queues of their own: the parts run side by side (in entries of
+// their own), and each queue fills to its working size within its first kills.
+class QueueCrash : public testing::TestWithParam<unsigned>
 {
-    const int kKills = 220;
+};
+
+TEST_P(QueueCrash, KilledWritersLoseNothingReported)
+{
+    const int kKills = 55;
     TempDir dir;
     std::wstring folder = dir / L"msg";
     std::wstring journalPath = dir / L"journal.txt";
     ASSERT_TRUE(CreateDirectoryW(folder.c_str(), NULL));
-    wchar_t exe[MAX_PATH];
-    ASSERT_GT(GetModuleFileNameW(NULL, exe, MAX_PATH), 0u);
-    std::mt19937 random(20240601);
+    std::mt19937 random(GetParam());
 
     int interrupted = 0, loadedTotal = 0, maxEntries = 0;
     int checked = 0;
+    CCrashChild children[2];
+    ASSERT_TRUE(children[0].Start(folder, journalPath, random())) << children[0].Error();
     for (int kill = 0; kill < kKills; kill++)
     {
-        std::wstring readyName = L"Local\\tarvel-queue-crash-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(kill);
-        HANDLE ready = CreateEventW(NULL, TRUE, FALSE, readyName.c_str());
-        ASSERT_TRUE(ready != NULL);
-        std::wstring command = L"\"" + std::wstring(exe) + L"\" " + kChildFlag + L" \"" + folder + L"\" \"" + journalPath +
-                               L"\" " + std::to_wstring(random()) + L" " + readyName;
-        STARTUPINFOW startup = { sizeof(startup) };
-        PROCESS_INFORMATION process = {};
-        ASSERT_TRUE(CreateProcessW(NULL, &command[0], NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process));
-        HANDLE waits[] = { ready, process.hProcess };
-        DWORD woke = WaitForMultipleObjects(2, waits, FALSE, 20000);
-        ASSERT_EQ(WAIT_OBJECT_0, woke) << "the child did not start its loop";
+        CCrashChild& child = children[kill % 2];
+        ASSERT_TRUE(child.Go()) << "the child did not start its loop";
         Sleep(random() % 30);
-        TerminateProcess(process.hProcess, 9);
-        WaitForSingleObject(process.hProcess, INFINITE);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-        CloseHandle(ready);
+        child.Kill();
+        if (kill + 1 < kKills)
+        {
+            CCrashChild& next = children[(kill + 1) % 2];
+            ASSERT_TRUE(next.Start(folder, journalPath, random())) << next.Error();
+        }
 
         Journal journal = ReadJournal(journalPath);
         if (journal.interrupted)
@@ -265,3 +358,5 @@ TEST(QueueCrash, KilledWritersLoseNothingReported)
     RecordProperty("operations", journal.operations);
     EXPECT_GT(journal.operations, kKills);
 }
+
+INSTANTIATE_TEST_SUITE_P(Parts, QueueCrash, testing::Values(20240601u, 20240602u, 20240603u, 20240604u));

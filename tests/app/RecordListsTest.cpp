@@ -379,7 +379,7 @@ TEST_F(RecordListTest, Screenshots)
     pHistory->Reload();
     CHistoryRenderer* pHistoryRenderer = new CHistoryRenderer(images.get());
     Show(pHistory, pHistoryRenderer);
-    EXPECT_TRUE(SaveWindowClientPng(s_pHost->m_hWnd, ShotPath(L"records_history", *s_pHost).c_str()));
+    EXPECT_TRUE(SaveListShot(L"records_history", *s_pHost));
     pHistory->Release();
     pHistoryRenderer->Release();
 
@@ -399,7 +399,7 @@ TEST_F(RecordListTest, Screenshots)
     Show(pCodes, pCodeRenderer);
     list->SelectIndex(1, FALSE);
     PaintNow(*list);
-    EXPECT_TRUE(SaveWindowClientPng(s_pHost->m_hWnd, ShotPath(L"records_eventcodes", *s_pHost).c_str()));
+    EXPECT_TRUE(SaveListShot(L"records_eventcodes", *s_pHost));
     pCodes->Release();
     pCodeRenderer->Release();
 
@@ -412,7 +412,7 @@ TEST_F(RecordListTest, Screenshots)
     pLocations->Reload();
     CLocationRenderer* pLocationRenderer = new CLocationRenderer;
     Show(pLocations, pLocationRenderer, L"No Locations");
-    EXPECT_TRUE(SaveWindowClientPng(s_pHost->m_hWnd, ShotPath(L"records_locations", *s_pHost).c_str()));
+    EXPECT_TRUE(SaveListShot(L"records_locations", *s_pHost));
     pLocations->Release();
     pLocationRenderer->Release();
     pCode->Release();
@@ -430,7 +430,7 @@ TEST_F(RecordListTest, Screenshots)
     pLines->Reload();
     CVKOItemRenderer* pLineRenderer = new CVKOItemRenderer;
     Show(pLines, pLineRenderer);
-    EXPECT_TRUE(SaveWindowClientPng(s_pHost->m_hWnd, ShotPath(L"records_packagelines", *s_pHost).c_str()));
+    EXPECT_TRUE(SaveListShot(L"records_packagelines", *s_pHost));
     pLines->Release();
     pLineRenderer->Release();
     pHeader->Release();

@@ -1,5 +1,6 @@
 #include "app/QueueSenderThread.h"
 #include <gtest/gtest.h>
+#include <atomic>
 #include <functional>
 #include <utility>
 #include "messaging/XMLElement.h"
@@ -219,11 +220,18 @@ TEST(QueueSender, SystemClockPauseEndsAtStop)
     COutgoingQueue queue((dir / L"msg").c_str());
     CSteppedClock unused(kStart, kStart);
     CStandInConnection connection(unused, queue);
-    connection.online = [](__int64) { return false; };
+    std::atomic<int> cycles(0);
+    connection.online = [&](__int64) {
+        cycles++;
+        return false;
+    };
     CQueueSenderThread sender(&connection, &queue);
     ASSERT_TRUE(sender.Start());
     EXPECT_FALSE(sender.Start());
-    Sleep(100);
+    // Offline, the first cycle ends in the pause.
+    for (DWORD start = GetTickCount(); cycles == 0 && GetTickCount() - start < 20000;)
+        Sleep(10);
+    ASSERT_GT(cycles.load(), 0);
     DWORD before = GetTickCount();
     sender.Stop();
     EXPECT_LT(GetTickCount() - before, 4000u);   // not the rest of a 5-second pause

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <memory>
-#include <set>
 #include "afxwin.h"
 #include "app/Settings.h"
 #include "messaging/BuildSettings.h"
@@ -202,18 +201,18 @@ TEST_F(SettingsTest, AStoredTextIsSaltAndPasswordEnciphered)
         EXPECT_EQ(c.salt, W(MakeCredentialSalt(c.ticks)));
 
     LoadSettings();
+    // The tick count of each store, a second apart.
+    static DWORD ticks;
+    ticks = 123456789;
+    SetCredentialTickSource([] { return ticks; });
+    struct Restore { ~Restore() { SetCredentialTickSource(NULL); } } restore;
     CString first;
     for (int round = 0; round < 2; round++)
     {
-        DWORD before = GetTickCount();
         ASSERT_TRUE(StoreCredentials(_T("alice"), _T("pw")));
-        DWORD after = GetTickCount();
         CString stored;
         ASSERT_TRUE(g_storedLogons.Lookup(_T("alice"), stored));
-        std::set<std::wstring> expected;
-        for (DWORD t = before; t != after + 1; t++)
-            expected.insert(W(MakeStoredCredential(MakeCredentialSalt(t), _T("pw"))));
-        EXPECT_EQ(1u, expected.count(W(stored)));
+        EXPECT_EQ(W(MakeStoredCredential(MakeCredentialSalt(ticks), _T("pw"))), W(stored));
 
         CPasswordCipher cipher(GetCredentialPassPhrase());
         CString plain;
@@ -224,7 +223,7 @@ TEST_F(SettingsTest, AStoredTextIsSaltAndPasswordEnciphered)
         if (round == 0)
         {
             first = stored;
-            Sleep(1100);    // the salt's six digits change at least once a second
+            ticks += 1000;   // the salt's six digits of a nine-digit count change each second
         }
         else
             EXPECT_NE(W(first), W(stored));

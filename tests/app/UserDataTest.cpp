@@ -5,6 +5,7 @@
 #include "messaging/XMLElement.h"
 #include "ui/AlphaImage.h"
 #include "UserDataTestSupport.h"
+#include "support/TempDir.h"
 
 namespace
 {
@@ -78,8 +79,11 @@ TEST(UserDataTest, ApplicationSettingsComeFromTheInstalledStore)
     EXPECT_EQ(0, GetGpsMode());
     EXPECT_FALSE(IsInspectionEnabled());
 
+    // The store keeps its files in a folder of the test's own, not the program's.
+    TempDir dir;
     CTestController controller;
     CDataStore store(&controller);
+    store.SetAppFolder(dir.Path().c_str());
     SetSettingsStore(&store);
     EXPECT_EQ(0, GetGpsMode());
     EXPECT_FALSE(IsInspectionEnabled());

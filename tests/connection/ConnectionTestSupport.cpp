@@ -200,7 +200,7 @@ DWORD ReadDeviceDword(const std::wstring& value, DWORD fallback)
 // --- ConnectionTest ------------------------------------------------------------------------
 
 ConnectionTest::ConnectionTest()
-    : m_count(HKEY_LOCAL_MACHINE, L"System\\State\\Connections", L"Count")
+    : m_count(HKEY_LOCAL_MACHINE, ConnectionsKey(), L"Count")
 {
 }
 
@@ -230,6 +230,8 @@ bool ConnectionTest::Connect()
 {
     m_connection.reset();
     m_connection.reset(new CXMLConnection(&m_callback, TRUE));
+    if (m_busySilenceIntervals > 0)
+        m_connection->SetBusySilenceIntervals(m_busySilenceIntervals);
     return m_connection->Connect(&m_params) != FALSE;
 }
 

@@ -34,8 +34,8 @@ public:
     // Events that start with prefix, in order.
     std::vector<std::string> Matching(const std::string& prefix);
     // Waits until count events equal to event have come (default one).
-    bool WaitFor(const std::string& event, int count = 1, DWORD timeoutMs = 10000);
-    bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = 10000);
+    bool WaitFor(const std::string& event, int count = 1, DWORD timeoutMs = 30000);
+    bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = 30000);
     void Clear();
     // The recorded events, for failure messages.
     std::string Dump();
@@ -95,11 +95,13 @@ protected:
     // Connect and wait for "220".
     bool LogOn();
     // Waits for the server's n-th log-on and the client's report of it.
-    bool WaitLogOns(int n, DWORD timeoutMs = 10000);
+    bool WaitLogOns(int n, DWORD timeoutMs = 30000);
 
     CRecordingCallback m_callback;
     CXMLConnectionParams m_params;
     CRegistryValueGuard m_count;
     std::unique_ptr<CTestServer> m_server;
     std::unique_ptr<CXMLConnection> m_connection;
+    // Given to each new connection before it connects, when set.
+    int m_busySilenceIntervals = 0;
 };

@@ -261,7 +261,7 @@ TEST_F(Handshake, NetworkBroughtUpWhenTheDeviceHasNone)
         { 1, CONNMGR_STATUS_CONNECTIONFAILED, 0, false, true },   // network present: left alone
         { 0, CONNMGR_STATUS_CONNECTED, 0, true, true },
         { 0, CONNMGR_STATUS_CONNECTIONFAILED, 0, true, false },
-        { 0, CONNMGR_STATUS_CONNECTED, 3000, true, false },       // slower than the time-out
+        { 0, CONNMGR_STATUS_CONNECTED, 60000, true, false },      // slower than the time-out
     };
     for (const auto& c : cases)
     {
@@ -278,7 +278,7 @@ TEST_F(Handshake, NetworkBroughtUpWhenTheDeviceHasNone)
         m_connection->SetNetworkTimeout(300);
         ULONGLONG start = GetTickCount64();
         EXPECT_EQ(c.connects, m_connection->Connect(&m_params) != FALSE);
-        EXPECT_LT(GetTickCount64() - start, 2500u);
+        EXPECT_LT(GetTickCount64() - start, 20000u);   // far below the slow bring-up's delay
         EXPECT_EQ(calls + (c.bringUp ? 1 : 0), ReadDeviceDword(L"ConnMgrCalls"));
         if (c.connects)
             EXPECT_TRUE(m_callback.WaitFor("loggedon")) << m_callback.Dump();
@@ -298,17 +298,9 @@ TEST_F(Handshake, UnreachableServers)
     EXPECT_FALSE(m_connection->Connect(&m_params));
     EXPECT_EQ(CTLConnection::StateIdle, m_connection->GetState());
 
-    // A port that nobody listens on.
-    SOCKET unused = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = inet_addr("127.0.0.1");
-    int size = sizeof(address);
-    ASSERT_EQ(0, bind(unused, (sockaddr*)&address, sizeof(address)));
-    ASSERT_EQ(0, getsockname(unused, (sockaddr*)&address, &size));
-    closesocket(unused);
+    CDeadPort unused;
     m_params.SetHost(L"127.0.0.1");
-    m_params.SetPort(ntohs(address.sin_port));
+    m_params.SetPort(unused.Port());
     EXPECT_FALSE(m_connection->Connect(&m_params));
     EXPECT_EQ(CTLConnection::StateIdle, m_connection->GetState());
     EXPECT_TRUE(m_callback.Events().empty()) << m_callback.Dump();

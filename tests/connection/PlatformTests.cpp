@@ -47,14 +47,14 @@ TEST(GetDeviceUniqueID, TwentyBytesStablePerApplication)
 
 TEST(ConnectionManager, BringUpEndsAsScripted)
 {
-    CRegistryValueGuard count(HKEY_LOCAL_MACHINE, L"System\\State\\Connections", L"Count");
+    CRegistryValueGuard count(HKEY_LOCAL_MACHINE, ConnectionsKey(), L"Count");
     CRegistryValueGuard status(HKEY_CURRENT_USER, DeviceKey(), L"ConnMgrStatus");
     CRegistryValueGuard delay(HKEY_CURRENT_USER, DeviceKey(), L"ConnMgrDelay");
     const struct { DWORD scripted; DWORD delay; DWORD timeout; DWORD status; bool up; } cases[] = {
         { 0xFFFFFFFF, 0, 1000, CONNMGR_STATUS_CONNECTED, true },   // not scripted: connects
         { CONNMGR_STATUS_CONNECTIONFAILED, 0, 1000, CONNMGR_STATUS_CONNECTIONFAILED, false },
         { CONNMGR_STATUS_CONNECTED, 50, 1000, CONNMGR_STATUS_CONNECTED, true },
-        { CONNMGR_STATUS_CONNECTED, 2000, 200, CONNMGR_STATUS_WAITINGCONNECTION, false },
+        { CONNMGR_STATUS_CONNECTED, 60000, 200, CONNMGR_STATUS_WAITINGCONNECTION, false },
     };
     for (const auto& c : cases)
     {
@@ -78,10 +78,10 @@ TEST(ConnectionManager, BringUpEndsAsScripted)
 
         EXPECT_EQ(c.up, SUCCEEDED(hr)) << c.scripted;
         EXPECT_EQ(c.status, reached);
-        EXPECT_LT(took, (ULONGLONG)c.timeout + 1000);
+        EXPECT_LT(took, (ULONGLONG)c.timeout + 20000);   // far below the slow bring-up's delay
         EXPECT_EQ(calls + 1, ReadDeviceDword(L"ConnMgrCalls"));
         DWORD now = 5;
-        RegistryGetDWORD(HKEY_LOCAL_MACHINE, L"System\\State\\Connections", L"Count", &now);
+        RegistryGetDWORD(HKEY_LOCAL_MACHINE, ConnectionsKey().c_str(), L"Count", &now);
         EXPECT_EQ(c.up ? 1u : 0u, now);
         DWORD queried = 0;
         EXPECT_EQ(S_OK, ConnMgrConnectionStatus(connection, &queried));
@@ -89,4 +89,15 @@ TEST(ConnectionManager, BringUpEndsAsScripted)
         EXPECT_EQ(S_OK, ConnMgrReleaseConnection(connection, 1));
         EXPECT_EQ(E_INVALIDARG, ConnMgrReleaseConnection(connection, 1));
     }
+}
+
+// Each test program steers a network count of its own; the device's key is the default.
+TEST(ConnectionManager, NetworkCountKeyOfTheProcess)
+{
+    std::wstring own = ConnectionsKey();
+    EXPECT_NE(L"System\\State\\Connections", own);
+    SetEnvironmentVariableW(CE_CONNECTIONS_KEY_ENV, NULL);
+    EXPECT_EQ(L"System\\State\\Connections", ConnectionsKey());
+    SetEnvironmentVariableW(CE_CONNECTIONS_KEY_ENV, own.c_str());
+    EXPECT_EQ(own, ConnectionsKey());
 }

@@ -39,7 +39,7 @@ public:
     volatile LONG m_closed = 0;
 };
 
-bool Eventually(const std::function<bool()>& condition, DWORD timeoutMs = 5000)
+bool Eventually(const std::function<bool()>& condition, DWORD timeoutMs = 20000)
 {
     ULONGLONG deadline = GetTickCount64() + timeoutMs;
     while (!condition())

@@ -145,7 +145,19 @@ protected:
         SetDeviceString(L"GpsTrack", path);
     }
 
-    void Step() { SetEvent(m_hStep); }
+    // The receiver's next record, once its player has taken the step: two steps set before it
+    // waits again would be one (the event is auto-reset). Whoever finds the event still set
+    // has taken it back, and sets it again.
+    void Step()
+    {
+        SetEvent(m_hStep);
+        ASSERT_TRUE(WaitFor([&] {
+            if (WaitForSingleObject(m_hStep, 0) != WAIT_OBJECT_0)
+                return true;
+            SetEvent(m_hStep);
+            return false;
+        })) << "the receiver took no step";
+    }
 
     // The navigator's signs: its key, and an install entry whose folder holds a version file.
     void InstallTomTom(const std::vector<std::string>& versions)

@@ -64,7 +64,7 @@ bool TrustTestRoot();
 bool WriteTampered(const std::wstring& src, const std::wstring& dst);
 
 // Checks the condition until it holds or the time is up; its last answer.
-bool WaitFor(const std::function<bool()>& condition, DWORD timeoutMs = 10000);
+bool WaitFor(const std::function<bool()>& condition, DWORD timeoutMs = 30000);
 // Waits until the file can be read whole (a started test program writes it).
 bool WaitForFile(const std::wstring& path, std::string& bytes, DWORD timeoutMs = 20000);
 std::wstring Utf16(const std::string& bytes);

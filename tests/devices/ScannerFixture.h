@@ -40,12 +40,12 @@ protected:
     }
 
     // Waits until the listener has n scans.
-    static bool WaitForScans(const scantest::ListenerWindow& listener, size_t n, DWORD timeoutMs = 5000)
+    static bool WaitForScans(const scantest::ListenerWindow& listener, size_t n, DWORD timeoutMs = 20000)
     {
         return scantest::PumpUntil([&] { return listener.Scans().size() >= n; }, timeoutMs);
     }
 
-    static bool WaitForCall(const char* pszName, int nCount, DWORD timeoutMs = 5000)
+    static bool WaitForCall(const char* pszName, int nCount, DWORD timeoutMs = 20000)
     {
         return scantest::PumpUntil([&] { return scantest::CallCount(pszName) >= nCount; }, timeoutMs);
     }

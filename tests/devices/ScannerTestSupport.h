@@ -46,7 +46,7 @@ void InjectScn(const std::wstring& text, LONG labelStatus = 0, LONG usedSize = 0
 
 // Runs the thread's messages through the framework's pre-translation and dispatch until
 // the condition holds or the time is up; the result is the condition's last answer.
-bool PumpUntil(const std::function<bool()>& condition, DWORD timeoutMs = 5000);
+bool PumpUntil(const std::function<bool()>& condition, DWORD timeoutMs = 20000);
 void PumpFor(DWORD ms);
 
 int CountProcessThreads();

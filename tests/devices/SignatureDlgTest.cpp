@@ -527,8 +527,9 @@ TEST_F(SignatureDlgTest, HowItLooksOnTheDeviceScreen)
         dlg.SetBackText(L"Cancel");
         dlg.SetShowEmail(c.showEmail);
         dlg.SetSaveBitmap(FALSE);
-        std::wstring shot;
+        ScreenImage shot;
         CRect window;
+        int padInk = 0;
         CRun run = RunDialog(dlg, [&](CSignatureDlg& d) {
             if (c.sign)
             {
@@ -538,11 +539,20 @@ TEST_F(SignatureDlgTest, HowItLooksOnTheDeviceScreen)
                 Type(d.GetNameField(), L"Kari Nordmann");
                 Type(d.GetEmailField(), L"kari@example.no");
             }
-            shot = SaveShot(c.shot);
             window = ScreenRect(d.m_hWnd);
+            // The wave's crests, above the hint and the signing line.
+            CRect pad = ScreenRect(d.GetPad().m_hWnd);
+            CRect crests(pad.left, pad.top + pad.Height() / 5, pad.right, pad.top + pad.Height() * 7 / 20);
+            // Taken once the dialog has painted, and the signature with it.
+            shot = SaveShot(c.shot, [&](const ScreenImage& s) {
+                RECT area = s.FromScreen(crests);
+                padInk = s.CountNear(RGB(0, 0, 0), 64, &area);
+                return ShowsInk(s, window) && (!c.sign || padInk > 0);
+            });
         }, IDCANCEL);
         EXPECT_EQ(IDCANCEL, run.result);
-        EXPECT_TRUE(FileExists(shot)) << shot;
+        EXPECT_TRUE(ShowsInk(shot, window));
+        EXPECT_EQ(c.sign, padInk > 0) << padInk;
         // The dialog area: below the shell's top bar, down to the soft-key bar.
         EXPECT_EQ(CeGetTopBarHeight(), window.top);
         EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), window.Width());

@@ -117,10 +117,10 @@ inline std::wstring OnlyFileIn(const std::wstring& folder)
     return count == 1 ? found : L"";
 }
 
-// 36 lower-case hexadecimal digits and hyphens, then ".bmp".
-inline bool IsGuidBitmapName(const std::wstring& name)
+// 36 lower-case hexadecimal digits and hyphens in the GUID text's places, then the extension.
+inline bool IsGuidFileName(const std::wstring& name, const std::wstring& extension)
 {
-    if (name.size() != 40 || name.substr(36) != L".bmp")
+    if (name.size() != 36 + extension.size() || name.substr(36) != extension)
         return false;
     for (size_t i = 0; i < 36; i++)
     {
@@ -130,6 +130,11 @@ inline bool IsGuidBitmapName(const std::wstring& name)
             return false;
     }
     return true;
+}
+
+inline bool IsGuidBitmapName(const std::wstring& name)
+{
+    return IsGuidFileName(name, L".bmp");
 }
 
 } // namespace sigtest

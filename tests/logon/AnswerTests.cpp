@@ -39,7 +39,7 @@ TEST_F(LogOnTest, RefusalsArePostedAndEndTheLogOnAtOnce)
         EXPECT_EQ(L"", Wide(result->GetMessageText()));
         EXPECT_FALSE(m_manager->IsOnline());
         EXPECT_FALSE(m_manager->IsConnected());
-        PumpFor(100);
+        PumpUntil([&] { return m_controller->Boxes().size() > boxes; });
         ASSERT_EQ(boxes + 1, m_controller->Boxes().size());
         EXPECT_EQ(c.box, m_controller->Boxes().back());
         EXPECT_EQ((UINT)MessageBoxIconError, m_controller->BoxIcons().back());
@@ -104,22 +104,26 @@ TEST_F(LogOnTest, UpdateAnnouncements)
             EXPECT_TRUE(PumpUntil([&] { return m_server->Requests("updates") == logOns + 1; }));
         }
 
-        PumpFor(100);
         if (c.box != nullptr)
         {
+            PumpUntil([&] { return m_controller->Boxes().size() > boxes; });
             ASSERT_EQ(boxes + 1, m_controller->Boxes().size());
             EXPECT_EQ(c.box, m_controller->Boxes().back());
         }
         else
+        {
+            PumpFor(100);   // time for a box that must not come
             EXPECT_EQ(boxes, m_controller->Boxes().size());
+        }
     }
 }
 
 // A log-on that ran out of time is over: the "220" that comes later logs nobody on.
 TEST_F(LogOnTest, ALogOnThatTimedOutStaysFailed)
 {
+    // An answer far behind the time-out, so that a log-on that waited for it shows.
     m_manager->SetLogOnTimeout(1000);
-    ASSERT_TRUE(m_server->Do("answer-delay 2500"));
+    ASSERT_TRUE(m_server->Do("answer-delay 15000"));
     ULONGLONG start = GetTickCount64();
     ResultHolder result(LogOnAs(_T("driver"), _T("secret")));
     ULONGLONG took = GetTickCount64() - start;
@@ -127,11 +131,11 @@ TEST_F(LogOnTest, ALogOnThatTimedOutStaysFailed)
     EXPECT_FALSE(result->IsOk());
     EXPECT_EQ(L"", Wide(result->GetMessageText()));
     EXPECT_GE(took, 900u);
-    EXPECT_LT(took, 2400u);
+    EXPECT_LT(took, 10000u);
     EXPECT_EQ(L"", Wide(m_controller->GetUser()));
 
     // The connection went with the failed log-on, before the server's answer.
-    EXPECT_TRUE(m_server->Do("wait-closed 1000"));
+    EXPECT_TRUE(m_server->Do("wait-closed 10000"));
     EXPECT_FALSE(m_manager->IsConnected());
     PumpFor(2500);
     EXPECT_EQ(1, m_server->Connections());

@@ -10,8 +10,6 @@ namespace
 testing::Environment* const gDeviceKeyEnvironment =
     testing::AddGlobalTestEnvironment(new CDeviceKeyEnvironment(L"LogOnTests"));
 
-const wchar_t kConnectionsKey[] = L"System\\State\\Connections";
-
 }
 
 std::string Narrow(const CString& text)
@@ -155,7 +153,7 @@ void LogOnTest::SetUp()
 {
     // The device's network is up, so the connection needs no bring-up.
     HKEY key;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kConnectionsKey, 0, NULL, 0, KEY_ALL_ACCESS, NULL, &key, NULL)
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, ConnectionsKey().c_str(), 0, NULL, 0, KEY_ALL_ACCESS, NULL, &key, NULL)
         == ERROR_SUCCESS)
     {
         DWORD size = 0;
@@ -208,10 +206,10 @@ void LogOnTest::TearDown()
     ResetSettingVariables();
 
     if (m_hadCount)
-        RegSetKeyValueW(HKEY_LOCAL_MACHINE, kConnectionsKey, L"Count", REG_DWORD, m_savedCount.data(),
+        RegSetKeyValueW(HKEY_LOCAL_MACHINE, ConnectionsKey().c_str(), L"Count", REG_DWORD, m_savedCount.data(),
                         (DWORD)m_savedCount.size());
     else
-        RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kConnectionsKey, L"Count");
+        RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, ConnectionsKey().c_str(), L"Count");
 }
 
 void LogOnTest::SetCredentials(LPCTSTR user, LPCTSTR password)

@@ -20,11 +20,10 @@
 std::string Narrow(const CString& text);
 std::wstring Wide(const CString& text);
 
-
 // Handles the test thread's messages until condition holds or the time is up. With
 // sentOnly, posted messages stay queued (only messages sent from other threads are
 // handled), as they would while the user-interface thread is busy.
-bool PumpUntil(const std::function<bool()>& condition, DWORD timeoutMs = 10000, bool sentOnly = false);
+bool PumpUntil(const std::function<bool()>& condition, DWORD timeoutMs = 30000, bool sentOnly = false);
 void PumpFor(DWORD ms, bool sentOnly = false);
 
 // The real main controller over the test's folder, with its window on the test's thread,
@@ -84,7 +83,7 @@ protected:
     // The controller's log-on as user with password against the session.
     CLogOnResult* LogOnAs(LPCTSTR user, LPCTSTR password);
     // Waits until the data that the log-on asked for has come.
-    bool WaitForUpdate(DWORD timeoutMs = 10000);
+    bool WaitForUpdate(DWORD timeoutMs = 30000);
 
     std::unique_ptr<TempDir> m_dir;
     CString m_appName;

@@ -10,7 +10,8 @@ TEST_F(LogOnTest, OfflineLogOnChecksTheStoredCredentials)
         ASSERT_TRUE(WaitForUpdate());
     }
     m_manager->Disconnect();
-    UseServer(DeadPort());
+    CDeadPort unreachable;
+    UseServer(unreachable.Port());
     int connections = m_server->Connections();
 
     const struct { LPCTSTR user; LPCTSTR password; bool ok; const wchar_t* message; } cases[] = {

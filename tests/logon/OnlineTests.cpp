@@ -65,7 +65,11 @@ TEST_F(LogOnTest, OnlineLogOnStoresCredentialsAndReceivesTheUsersData)
     EXPECT_EQ((UINT)m_server->Port(), params->GetPort());
 
     ASSERT_TRUE(WaitForUpdate());
-    PumpFor(100);
+    // The data reaches the controller through posted messages.
+    PumpUntil([this] {
+        return Summary(m_controller->Store()) == kDemoSummary && !m_controller->IsWaitCursorShown()
+            && m_controller->DataChanges() >= 2;
+    });
     EXPECT_NE(std::string::npos, m_server->Received().find("<update ts=\"0\"/> "));
     EXPECT_EQ(kDemoSummary, Summary(m_controller->Store()));
     EXPECT_FALSE(m_controller->IsWaitCursorShown());
@@ -99,7 +103,8 @@ TEST_F(LogOnTest, OnlineLogOnStoresCredentialsAndReceivesTheUsersData)
     EXPECT_FALSE(m_manager->IsOnline());
     EXPECT_TRUE(m_server->Do("wait-closed 5000"));
     EXPECT_NE(std::string::npos, m_server->Received().find("<stream/> "));
-    PumpFor(100);
+    PumpUntil([&] { return m_controller->Refreshes() > refreshes; });
+    PumpFor(100);   // time for a second report that must not come
     EXPECT_EQ(refreshes + 1, m_controller->Refreshes());
 }
 
@@ -169,7 +174,7 @@ TEST_F(LogOnTest, WarningsAndErrorsReachTheControllerWithoutHoldingUpTheStream)
     EXPECT_TRUE(PumpUntil([this] { return m_server->Received().find("<pong/>") != std::string::npos; }, 10000, true));
     EXPECT_EQ(before, m_controller->Boxes().size());
 
-    PumpFor(100);
+    PumpUntil([&] { return m_controller->Boxes().size() >= before + 2; });
     std::vector<std::wstring> boxes = m_controller->Boxes();
     std::vector<UINT> icons = m_controller->BoxIcons();
     ASSERT_EQ(before + 2, boxes.size());

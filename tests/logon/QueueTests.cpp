@@ -79,7 +79,7 @@ TEST_F(LogOnTest, TheSenderDeliversQueuedRegistrations)
         bool answeredInTime = PumpUntil([&] { return m_server->Requests("reliables") == answered + 1; });
         EXPECT_TRUE(answeredInTime);
         // The answer is applied on the receive thread right after it arrives.
-        PumpUntil([&] { return c.removed ? FileText(file) == "<missing>" : FileText(file).find("failed_attempts=\"1\"") != std::string::npos; }, 5000);
+        PumpUntil([&] { return c.removed ? FileText(file) == "<missing>" : FileText(file).find("failed_attempts=\"1\"") != std::string::npos; }, 20000);
         sender.Stop();
 
         std::string sent = m_server->Received();

@@ -218,7 +218,8 @@ TEST_F(ProgramTest, OfflineLogOnUsesTheStoredCredentialsAndData)
         ExitFromMenu(first, menu);
     }
     // The server is gone: nothing listens on its port any more.
-    ASSERT_TRUE(SetProgramNumber(L"settings", L"port", DeadPort()));
+    CDeadPort unreachable;
+    ASSERT_TRUE(SetProgramNumber(L"settings", L"port", unreachable.Port()));
     CProgramProcess& second = Start();
     HWND main = second.WaitMainWindow();
     ASSERT_NE(nullptr, main);

@@ -33,7 +33,7 @@ inline void Pump(DWORD ms = 30)
     PumpFrameworkUntil([] { return false; }, ms, FALSE);
 }
 
-inline BOOL PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 5000)
+inline BOOL PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 20000)
 {
     return PumpFrameworkUntil(done, timeoutMs, FALSE);
 }
@@ -171,6 +171,22 @@ inline std::wstring ShotPath(const std::wstring& name, CWnd& wnd)
     wnd.GetClientRect(&rc);
     return GetTestOutputPath((name + L"_" + std::to_wstring(rc.Width()) + L"x" + std::to_wstring(rc.Height()) + L"_"
                               + std::to_wstring(GetScreenDpiX()) + L"dpi.png").c_str());
+}
+
+// The window's client area saved as ShotPath(name); TRUE when it was saved and shows more
+// than a blank ground (rows, or the empty text).
+inline BOOL SaveListShot(const std::wstring& name, CWnd& wnd)
+{
+    ScreenImage shot;
+    BOOL shows = FALSE;
+    for (ULONGLONG start = GetTickCount64(); !shows && GetTickCount64() - start < 20000;)
+    {
+        PaintNow(wnd);
+        shows = GrabWindowClient(wnd.m_hWnd, shot) && shot.CountColours() > 1;
+        if (!shows)
+            PumpPendingMessages();
+    }
+    return SavePng(shot, ShotPath(name, wnd).c_str()) && shows;
 }
 
 // One style, solid, for every state of (kind, variant), until the override goes.

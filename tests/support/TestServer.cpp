@@ -1,6 +1,7 @@
 #include <winsock2.h>
 #include "support/TestServer.h"
 #include <stdlib.h>
+#include "regext.h"
 
 std::string HexDecode(const std::string& hex)
 {
@@ -10,17 +11,37 @@ std::string HexDecode(const std::string& hex)
     return out;
 }
 
-unsigned DeadPort()
+std::wstring ConnectionsKey()
+{
+    wchar_t key[MAX_PATH];
+    CeGetConnectionsKey(key, MAX_PATH);
+    return key;
+}
+
+// --- CDeadPort -----------------------------------------------------------------------------
+
+CDeadPort::CDeadPort() : m_socket(INVALID_SOCKET), m_port(0)
 {
     SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     sockaddr_in address = {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, (sockaddr*)&address, sizeof(address));
     int size = sizeof(address);
-    getsockname(s, (sockaddr*)&address, &size);
-    closesocket(s);
-    return ntohs(address.sin_port);
+    if (s != INVALID_SOCKET && bind(s, (sockaddr*)&address, sizeof(address)) == 0
+        && getsockname(s, (sockaddr*)&address, &size) == 0)
+    {
+        m_socket = s;
+        m_port = ntohs(address.sin_port);
+    }
+    else if (s != INVALID_SOCKET)
+        closesocket(s);
+    EXPECT_NE(0u, m_port) << "no loopback port to hold";
+}
+
+CDeadPort::~CDeadPort()
+{
+    if (m_socket != INVALID_SOCKET)
+        closesocket(m_socket);
 }
 
 // --- CDeviceKeyEnvironment -----------------------------------------------------------------

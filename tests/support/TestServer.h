@@ -54,7 +54,26 @@ private:
     std::wstring m_key;
 };
 
+// The key (under HKEY_LOCAL_MACHINE) of this test program's network count "Count"
+// (regext.h: CeGetConnectionsKey).
+std::wstring ConnectionsKey();
+
+// A port on loopback that refuses connections: bound while the object lives, so that no other
+// program can take it up meanwhile, but never listening.
+class CDeadPort
+{
+public:
+    CDeadPort();
+    ~CDeadPort();
+    CDeadPort(const CDeadPort&) = delete;
+    CDeadPort& operator=(const CDeadPort&) = delete;
+
+    unsigned Port() const { return m_port; }
+
+private:
+    UINT_PTR m_socket;
+    unsigned m_port;
+};
+
 std::string HexDecode(const std::string& hex);
 
-// A port on loopback that nothing listens on: the server "cannot be reached".
-unsigned DeadPort();

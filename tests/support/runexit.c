@@ -40,11 +40,15 @@ int wmain(int argc, wchar_t** argv)
     }
     else
         fwprintf(stderr, L"runexit: cannot start %ls (error %lu)\n", argv[2], GetLastError());
-    FILE* f = _wfopen(argv[1], L"w");
+    // Whole or not at all: the runner reads the file as soon as it is there.
+    static wchar_t tmp[32768];
+    _snwprintf(tmp, sizeof(tmp) / sizeof(tmp[0]) - 1, L"%ls.tmp", argv[1]);
+    FILE* f = _wfopen(tmp, L"w");
     if (f)
     {
         fprintf(f, "%lu\n", code);
         fclose(f);
+        MoveFileExW(tmp, argv[1], MOVEFILE_REPLACE_EXISTING);
     }
     return (int)code;
 }

@@ -2,6 +2,8 @@
 // finished processes removed wherever they stand, the window closed with the last one, and
 // no windows, GDI objects or memory left behind by many processes and pages.
 #include "DialogTestSupport.h"
+#include "PagesTestIds.h"
+#include "ui/VKOFormLayout.h"
 
 using namespace dlgtest;
 
@@ -59,6 +61,64 @@ TEST_F(ControllerTest, IsMaximisedBelowTheTopBarAndGivesProcessesItsClientArea)
     wchar_t title[64] = L"";
     ::GetWindowTextW(hwnd, title, 64);
     EXPECT_STREQ(L"TarvelMobile", title);
+}
+
+// As the main controller starts: the first process is pushed while the controller's own
+// showing is still on its way to the display. Later the focus moves inside the controller,
+// which has the desktop raise it once more.
+TEST_F(ControllerTest, TheFirstPagesSoftKeysStayOnTopFromTheFirstPaint)
+{
+    CLogProcess* a = new CLogProcess(&log, "A");
+    a->firstPageMenu = IDM_PAGES_MAIN;
+    controller->Push(a);
+    CLogPage* page = (CLogPage*)a->GetTopPage();
+    ASSERT_TRUE(page != NULL);
+    HWND bar = SHFindMenuBar(page->m_hWnd);
+    ASSERT_TRUE(bar != NULL);
+    CRect strip = ScreenRect(bar);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), strip.bottom);
+    EXPECT_EQ(strip.Height(), page->GetLayout()->GetBottomReserve());
+
+    int covered = 0;
+    auto pumpIdle = [&] {
+        PumpUntil([&] {
+            if (::WindowFromPoint(strip.CenterPoint()) != bar)
+                covered++;
+            MSG msg;
+            return !::PeekMessage(&msg, NULL, 0, 0, PM_NOREMOVE);
+        });
+    };
+    // Reading the screen waits for the display to answer everything asked of it before, so
+    // every event of what went before has arrived once the messages have run dry again.
+    auto settle = [&](CScreenPixels& pixels) {
+        pumpIdle();
+        pixels.Grab(strip);
+        pumpIdle();
+        pixels.Grab(strip);
+        pumpIdle();
+    };
+    const char* steps[] = { "started", "focus moved" };
+    for (const char* step : steps)
+    {
+        SCOPED_TRACE(step);
+        if (step != steps[0])
+        {
+            controller->SetFocus();
+            page->SetFocus();
+        }
+        CScreenPixels pixels;
+        settle(pixels);
+        EXPECT_EQ(0, covered) << "times something else stood at the soft keys";
+        EXPECT_EQ(bar, ::WindowFromPoint(strip.CenterPoint()));
+        if (OnDeviceScreen())
+        {
+            // The bar's dark ground, not the page's white.
+            COLORREF ground = pixels.At(strip.left + 1, strip.CenterPoint().y);
+            EXPECT_LT(GetRValue(ground) + GetGValue(ground) + GetBValue(ground), 3 * 100) << std::hex << ground;
+        }
+    }
+    if (OnDeviceScreen())
+        SaveShot(L"controller_first_page");
 }
 
 TEST_F(ControllerTest, PushingBOverAHidesAAndBFinishingShowsAAgain)

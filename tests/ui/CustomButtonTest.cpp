@@ -738,7 +738,18 @@ TEST_F(CustomButtonTest, ScreenshotOfAPageOfButtons)
         host.RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE | RDW_ALLCHILDREN);
         uitest::PumpFor(100);
         std::wstring name = std::wstring(shot.name) + L"_" + std::to_wstring(GetScreenDpiX()) + L"dpi.png";
-        EXPECT_TRUE(SaveWindowPng(host, GetTestOutputPath(name.c_str()).c_str()));
+        // Every button shows its face and its text or image.
+        EXPECT_TRUE(SaveWindowPngWhen(host, GetTestOutputPath(name.c_str()).c_str(), [&](const ScreenImage& picture) {
+            for (CWnd* pButton = host.GetWindow(GW_CHILD); pButton != NULL; pButton = pButton->GetWindow(GW_HWNDNEXT))
+            {
+                CRect rc;
+                pButton->GetWindowRect(&rc);
+                RECT area = picture.FromScreen(rc);
+                if (pButton->IsWindowVisible() && picture.CountColours(&area) < 2)
+                    return false;
+            }
+            return true;
+        })) << CStringA(name.c_str()).GetString();
     }
 }
 

@@ -4,6 +4,7 @@
 #include "DialogTestSupport.h"
 #include "PagesTestIds.h"
 #include "ui/MessageBoxDlg.h"
+#include "ui/MessageChoiceDlg.h"
 #include "ui/TextEntryDlg.h"
 #include "ui/VKODialog.h"
 
@@ -247,6 +248,101 @@ TEST(DialogTest, AMessageBoxOverADialogOverAPageEndsInTurn)
     EXPECT_EQ(page, process->GetTopPage());
     EXPECT_TRUE(IsShown(*page));
     EXPECT_EQ(0, log.Count("P1~"));
+}
+
+// While a modal window is open over a page, nothing of the page answers a tap, and the strip of
+// the soft keys shows the window's own keys or none.
+TEST(DialogTest, AModalWindowHoldsThePageAndItsSoftKeysBack)
+{
+    enum { messageWindow, messageBox, dialogWithKeys };
+    const wchar_t* names[] = { L"message_window", L"message_box", L"dialog_with_keys" };
+    int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+    for (int kind = messageWindow; kind <= dialogWithKeys; kind++)
+    {
+        SCOPED_TRACE(kind);
+        CEventLog log;
+        CVKOProcessController controller;
+        ASSERT_TRUE(controller.Create(L"Tarvel", CRect(0, 0, 100, 100), TRUE, L"PROCESSCONTROLLER_TEST"));
+        HWND hwnd = controller.GetSafeHwnd();
+        CLogProcess* process = new CLogProcess(&log, "P");
+        process->firstPageMenu = IDM_PAGES_MAIN;   // "Done" first
+        controller.Push(process);
+        CVKOWnd* page = process->GetTopPage();
+        ASSERT_TRUE(page != NULL);
+        HWND pageBar = SHFindMenuBar(page->m_hWnd);
+        ASSERT_TRUE(pageBar != NULL);
+        CRect strip = ScreenRect(pageBar);
+        ASSERT_EQ(cy, strip.bottom);
+
+        HWND atStrip = NULL, ownBar = NULL;
+        bool pageBarOnScreen = true, beneathEnabled = true;
+        std::wstring ownFirstKey;
+        auto whileOpen = [&](CWnd& wnd) {
+            pagetest::Pump();
+            atStrip = ::WindowFromPoint(strip.CenterPoint());
+            CRect now = ScreenRect(pageBar), onScreen;
+            pageBarOnScreen = ::IsWindowVisible(pageBar) && onScreen.IntersectRect(&now, CRect(0, 0, cx, cy));
+            beneathEnabled = ::IsWindowEnabled(hwnd) != FALSE;
+            ownBar = SHFindMenuBar(wnd.m_hWnd);
+            if (ownBar != NULL && ::IsWindowVisible(ownBar))
+                ownFirstKey = pagetest::KeyText(ownBar, 0);
+            if (OnDeviceScreen())
+                SaveShot((std::wstring(L"modal_over_page_") + names[kind]).c_str());
+            // The pen comes down where the page's "Done" is.
+            pagetest::TapKey(pageBar, 0);
+            pagetest::Pump();
+            wnd.PostMessage(WM_COMMAND, IDCANCEL, 0);
+        };
+        CModalScript script;
+        if (kind == messageWindow)
+        {
+            CMessageChoiceDlg dlg;
+            dlg.SetButtonType(CMessageChoiceWnd::buttonsOk);
+            dlg.SetText(L"Unknown address.");
+            script.Then([&] { return IsShown(dlg) && IsShown(*dlg.GetMessageWnd()); }, [&] { whileOpen(dlg); });
+            script.Start();
+            dlg.DoModal();
+        }
+        else if (kind == messageBox)
+        {
+            CMessageBoxDlg box(L"Leave the stop?", MESSAGEBOX_OK, 0);
+            script.Then([&] { return IsShown(box); }, [&] { whileOpen(box); });
+            script.Start();
+            box.DoModal();
+        }
+        else
+        {
+            CTestDialog dlg;
+            dlg.SetSoftKeyMenuId(IDM_PAGES_OTHER);   // "Save", "Cancel"
+            script.Then([&] { return IsShown(dlg); }, [&] {
+                whileOpen(dlg);
+                EXPECT_EQ(ownBar, atStrip);
+                EXPECT_EQ(L"Save", ownFirstKey);
+            });
+            script.Start();
+            dlg.DoModal();
+        }
+        EXPECT_TRUE(script.Done());
+        EXPECT_FALSE(script.TimedOut());
+        EXPECT_FALSE(pageBarOnScreen);
+        EXPECT_FALSE(beneathEnabled);
+        EXPECT_NE(pageBar, atStrip);
+        wchar_t cls[32] = L"";
+        ::GetClassNameW(atStrip, cls, 32);
+        if (kind != dialogWithKeys)
+            EXPECT_STRNE(CE_MENUBAR_CLASS, cls);
+        // The tap did nothing: the page, its process and the controller are all there.
+        ASSERT_TRUE(::IsWindow(hwnd));
+        EXPECT_EQ(page, process->GetTopPage());
+        EXPECT_EQ(0, log.Count("P1~"));
+
+        // Once the window is gone, the page's keys are back and answer.
+        EXPECT_TRUE(PumpUntil([&] { return ::WindowFromPoint(strip.CenterPoint()) == pageBar; }));
+        EXPECT_EQ(strip, ScreenRect(pageBar));
+        pagetest::TapKey(pageBar, 0);
+        EXPECT_TRUE(PumpUntil([&] { return !::IsWindow(hwnd); }));
+        EXPECT_EQ(1, log.Count("P1~"));
+    }
 }
 
 TEST(DialogTest, ManyDialogsLeaveNothingBehind)

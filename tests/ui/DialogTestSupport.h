@@ -102,10 +102,16 @@ public:
         if (m_pLog != NULL)
             m_pLog->Add(m_name, 's');
         if (firstPage)
-            PushAndShowPage(new CLogPage(m_pLog, (m_name + "1").c_str()));
+        {
+            CLogPage* pPage = new CLogPage(m_pLog, (m_name + "1").c_str());
+            if (firstPageMenu != 0)
+                pPage->SetMenuId(firstPageMenu);
+            PushAndShowPage(pPage);
+        }
     }
 
     bool firstPage = true;
+    UINT firstPageMenu = 0;   // the first page's soft-key menu
     int starts = 0;
     CRect startRect;
     static int s_live;   // processes made and not yet deleted
@@ -153,7 +159,7 @@ public:
     typedef std::function<bool()> Condition;
     typedef std::function<void()> Action;
 
-    explicit CModalScript(DWORD timeoutMs = 15000) : m_timeout(timeoutMs) {}
+    explicit CModalScript(DWORD timeoutMs = 60000) : m_timeout(timeoutMs) {}
     ~CModalScript() { Stop(); }
 
     CModalScript& Then(Condition when, Action what)
@@ -267,19 +273,33 @@ inline bool OnDeviceScreen()
     return pagetest::ExpectedScreen(cx, cy) == TRUE;
 }
 
-// The screen as it is, as NAME_WxH.png in the test output folder; the path.
-inline std::wstring SaveShot(const wchar_t* name)
+// The screen as NAME_WxH.png in the test output folder, once it shows what shows() looks for
+// (the display takes a moment to show what was painted); the picture.
+inline ScreenImage SaveShot(const wchar_t* name, const ScreenCheck& shows)
 {
-    // The display takes a moment to show what was painted.
-    uitest::PumpFor(300);
     PumpPendingMessages();
     std::wstring path = GetTestOutputPath((std::wstring(name) + L"_" + pagetest::ScreenName() + L".png").c_str());
-    SaveScreenPng(path.c_str());
-    return path;
+    ScreenImage shot;
+    EXPECT_TRUE(SaveScreenPngWhen(path.c_str(), shows, &shot)) << CStringA(path.c_str()).GetString();
+    return shot;
+}
+
+// Whether the screen rectangle rc shows more than its ground (in a picture of the screen).
+inline bool ShowsInk(const ScreenImage& shot, const RECT& rc)
+{
+    RECT area = shot.FromScreen(rc);
+    return shot.CountColours(&area) > 1;
+}
+
+// The screen as SaveShot takes it, once the window's part of it shows more than its ground.
+inline ScreenImage SaveShotOf(const wchar_t* name, HWND hwnd)
+{
+    return SaveShot(name, [hwnd](const ScreenImage& shot) { return ShowsInk(shot, ScreenRect(hwnd)); });
 }
 
 // A rectangle of the screen as it shows now (only meaningful where no other program's
-// windows can cover ours: the device-screen runs).
+// windows can cover ours: the device-screen runs), or a whole window, frame and caption
+// included, as it has painted itself (meaningful everywhere).
 class CScreenPixels
 {
 public:
@@ -288,38 +308,32 @@ public:
     {
         CRect whole(0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
         m_rc.IntersectRect(&rc, &whole);
-        int cx = m_rc.Width(), cy = m_rc.Height();
-        m_pixels.assign((size_t)(cx > 0 ? cx : 0) * (cy > 0 ? cy : 0), 0);
-        if (cx <= 0 || cy <= 0)
-            return FALSE;
-        BITMAPINFO bmi;
-        ZeroMemory(&bmi, sizeof(bmi));
-        bmi.bmiHeader.biSize = sizeof(bmi.bmiHeader);
-        bmi.bmiHeader.biWidth = cx;
-        bmi.bmiHeader.biHeight = -cy;
-        bmi.bmiHeader.biPlanes = 1;
-        bmi.bmiHeader.biBitCount = 32;
-        bmi.bmiHeader.biCompression = BI_RGB;
-        void* pBits = NULL;
         HDC screen = ::GetDC(NULL);
-        HDC mem = ::CreateCompatibleDC(screen);
-        HBITMAP dib = ::CreateDIBSection(screen, &bmi, DIB_RGB_COLORS, &pBits, NULL, 0);
-        BOOL ok = FALSE;
-        if (mem != NULL && dib != NULL)
-        {
-            HGDIOBJ old = ::SelectObject(mem, dib);
-            ok = ::BitBlt(mem, 0, 0, cx, cy, screen, m_rc.left, m_rc.top, SRCCOPY);
-            ::GdiFlush();
-            const DWORD* p = (const DWORD*)pBits;
-            for (size_t i = 0; i < m_pixels.size(); i++)
-                m_pixels[i] = RGB((p[i] >> 16) & 0xFF, (p[i] >> 8) & 0xFF, p[i] & 0xFF);
-            ::SelectObject(mem, old);
-        }
-        if (dib != NULL)
-            ::DeleteObject(dib);
-        if (mem != NULL)
-            ::DeleteDC(mem);
+        BOOL ok = Read(screen, m_rc.left, m_rc.top);
         ::ReleaseDC(NULL, screen);
+        return ok;
+    }
+    // What a window painted reaches the screen a moment later, more so on a busy machine:
+    // grabs again, handling messages between, until shows holds or timeoutMs have passed.
+    BOOL GrabWhen(const RECT& rc, const std::function<bool(const CScreenPixels&)>& shows, DWORD timeoutMs = 10000)
+    {
+        DWORD start = ::GetTickCount();
+        for (;;)
+        {
+            if (Grab(rc) && shows(*this))
+                return TRUE;
+            if (::GetTickCount() - start > timeoutMs)
+                return FALSE;
+            uitest::PumpFor(20);
+        }
+    }
+    // Read with the same screen coordinates.
+    BOOL GrabWindow(HWND hwnd)
+    {
+        ::GetWindowRect(hwnd, &m_rc);
+        HDC window = ::GetWindowDC(hwnd);
+        BOOL ok = Read(window, 0, 0);
+        ::ReleaseDC(hwnd, window);
         return ok;
     }
     // In screen coordinates.
@@ -354,6 +368,14 @@ public:
     }
 
 private:
+    // m_rc's size from source at (x, y).
+    BOOL Read(HDC source, int x, int y)
+    {
+        return uitest::ReadPixels(m_rc.Width(), m_rc.Height(), m_pixels, [&](HDC hdc) {
+            return source != NULL && ::BitBlt(hdc, 0, 0, m_rc.Width(), m_rc.Height(), source, x, y, SRCCOPY);
+        });
+    }
+
     CRect m_rc;
     std::vector<COLORREF> m_pixels;
 };

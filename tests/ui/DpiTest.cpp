@@ -2,6 +2,7 @@
 #include "ui/Dpi.h"
 #include "foundation/DeviceModel.h"
 #include "foundation/Utils.h"
+#include "aygshell.h"
 #include "ceplatform.h"
 #include <string>
 
@@ -78,7 +79,7 @@ TEST(Screen, MetricsOfTheDeviceScreen)
         GTEST_SKIP() << "not run in a virtual desktop of known size";
     EXPECT_EQ(cx, GetScreenWidth());
     EXPECT_EQ(cy > cx, IsPortraitScreen() != FALSE);
-    EXPECT_EQ(cy - GetSystemMetrics(SM_CYMENU), GetWorkHeight());
+    EXPECT_EQ(cy - CeGetMenuBarHeight(), GetWorkHeight());
     EXPECT_GT(GetWorkHeight(), 0);
     EXPECT_LT(GetWorkHeight(), cy);
 }

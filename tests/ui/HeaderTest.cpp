@@ -359,3 +359,60 @@ TEST_F(HeaderTest, TitleAndSubtitleAreDrawnInTheirPlaces)
     EXPECT_GT(bottom, header.GetHeight() / 2);
     EXPECT_GT(bottom - top, ScaleY(header.GetTitleFontHeight()));
 }
+
+TEST_F(HeaderTest, ALongTitleEndsBeforeTheSubtitle)
+{
+    // Each long title against a short one of as many lines, whose fonts are the same.
+    struct Case
+    {
+        const wchar_t* title;
+        const wchar_t* shortTitle;
+    } cases[] = {
+        { L"Deliveries of the day on the long route through the hills", L"D" },
+        { L"Deliveries of the day on the long route\nStop 3", L"D\nS" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.title);
+        CTestHeader header(c.shortTitle, ScaleY(25));
+        Place(header);
+        header.SetTitleColor(RGB(200, 0, 0));
+        header.SetBackColor(RGB(255, 255, 255));
+        header.SetDrawFrame(FALSE);
+        header.SetSubtitle(L"12:30");
+        CHeaderBitmap alone(header);
+        int subtitleLeft = width;
+        for (int x = width / 2; x < width; x++)
+            for (int y = 0; y < header.GetHeight(); y++)
+                if (alone.Pixel(x, y) != RGB(255, 255, 255))
+                    subtitleLeft = (std::min)(subtitleLeft, x);
+        ASSERT_LT(subtitleLeft, width);
+        ASSERT_GT(subtitleLeft, width / 2);
+
+        header.SetSubtitle(L"");
+        header.SetTitle(c.title);
+        int naturalRight = -1;
+        {
+            CHeaderBitmap titleAlone(header);
+            for (int x = 0; x < width; x++)
+                for (int y = 0; y < header.GetHeight(); y++)
+                    if (titleAlone.Pixel(x, y) != RGB(255, 255, 255))
+                        naturalRight = x;
+        }
+        header.SetSubtitle(L"12:30");
+        CHeaderBitmap both(header);
+        // The subtitle's part of the bar is as it was, with a little room before it.
+        int differ = 0;
+        for (int x = subtitleLeft - ScaleX(2); x < width; x++)
+            for (int y = 0; y < header.GetHeight(); y++)
+                differ += both.Pixel(x, y) != alone.Pixel(x, y) ? 1 : 0;
+        EXPECT_EQ(0, differ);
+        // The title still has the rest of the line, or all it needs.
+        int titleRight = -1;
+        for (int x = 0; x < subtitleLeft; x++)
+            for (int y = 0; y < header.GetHeight(); y++)
+                if (both.Pixel(x, y) != RGB(255, 255, 255))
+                    titleRight = x;
+        EXPECT_GT(titleRight, (std::min)(naturalRight - ScaleX(2), subtitleLeft / 2));
+    }
+}

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "support/Screenshot.h"
 #include "ui/AlphaImage.h"
 #include "ui/ImageProvider.h"
 #include "ui/FileBitmap.h"
@@ -8,7 +9,6 @@
 #include "ceimaging.h"
 #include "resources/resource.h"
 #include "support/TempDir.h"
-#include <wincodec.h>
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -101,62 +101,6 @@ bool ResourceBytes(LPCWSTR name, std::string& bytes)
     const char* p = (const char*)LockResource(LoadResource(hModule, hRes));
     bytes.assign(p, SizeofResource(hModule, hRes));
     return true;
-}
-
-// PNG through the platform's encoder, written whole or not at all.
-bool WritePng(const std::wstring& path, int width, int height, const DWORD* pixels)
-{
-    CoInitializeEx(NULL, COINIT_MULTITHREADED);   // an apartment of either kind will do
-    std::wstring tmp = path + L".tmp";
-    IWICImagingFactory* factory = NULL;
-    IWICStream* stream = NULL;
-    IWICBitmapEncoder* encoder = NULL;
-    IWICBitmapFrameEncode* frame = NULL;
-    bool ok = SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, NULL, CLSCTX_INPROC_SERVER,
-                                         IID_IWICImagingFactory, (void**)&factory))
-        && SUCCEEDED(factory->CreateStream(&stream))
-        && SUCCEEDED(stream->InitializeFromFilename(tmp.c_str(), GENERIC_WRITE))
-        && SUCCEEDED(factory->CreateEncoder(GUID_ContainerFormatPng, NULL, &encoder))
-        && SUCCEEDED(encoder->Initialize(stream, WICBitmapEncoderNoCache))
-        && SUCCEEDED(encoder->CreateNewFrame(&frame, NULL))
-        && SUCCEEDED(frame->Initialize(NULL))
-        && SUCCEEDED(frame->SetSize(width, height));
-    WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGRA;
-    ok = ok && SUCCEEDED(frame->SetPixelFormat(&format)) && IsEqualGUID(format, GUID_WICPixelFormat32bppBGRA)
-        && SUCCEEDED(frame->WritePixels(height, width * 4, width * height * 4, (BYTE*)pixels))
-        && SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
-    if (frame) frame->Release();
-    if (encoder) encoder->Release();
-    if (stream) stream->Release();
-    if (factory) factory->Release();
-    if (!ok)
-    {
-        DeleteFileW(tmp.c_str());
-        return false;
-    }
-    return MoveFileExW(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
-}
-
-// The folder for pictures a person looks at: $TARVEL_TEST_OUTPUT (a host path, reached
-// through drive Z:), else the temporary folder.
-std::wstring OutputFolder()
-{
-    wchar_t value[MAX_PATH];
-    DWORD n = GetEnvironmentVariableW(L"TARVEL_TEST_OUTPUT", value, MAX_PATH);
-    if (n > 0 && n < MAX_PATH - 3)
-    {
-        std::wstring path = value;
-        if (path[0] == L'/')
-            path = L"Z:" + path;
-        std::replace(path.begin(), path.end(), L'/', L'\\');
-        CreateDirectoryW(path.c_str(), NULL);
-        return path;
-    }
-    n = GetTempPathW(MAX_PATH, value);
-    std::wstring path(value, n);
-    if (!path.empty() && path.back() == L'\\')
-        path.pop_back();
-    return path;
 }
 
 // An image that counts its instances, so that tests see who deletes it.
@@ -749,10 +693,16 @@ TEST(ContactSheet, EveryImageDecodesAndIsDrawn)
     dc.Detach();
     sheet.MakeOpaque();
 
+    ScreenImage picture;
+    picture.width = sheet.Width();
+    picture.height = sheet.Height();
+    for (int y = 0; y < sheet.Height(); y++)
+        for (int x = 0; x < sheet.Width(); x++)
+            picture.pixels.push_back(sheet.Rgb(x, y));
     wchar_t file[64];
-    wsprintfW(file, L"\\images-%ddpi.png", GetScreenDpiX());
-    std::wstring path = OutputFolder() + file;
-    EXPECT_TRUE(WritePng(path, sheet.Width(), sheet.Height(), sheet.Bits())) << path;
+    wsprintfW(file, L"images-%ddpi.png", GetScreenDpiX());
+    std::wstring path = GetTestOutputPath(file);
+    EXPECT_TRUE(SavePng(picture, path.c_str())) << path;
     std::string written;
     EXPECT_TRUE(ReadFileBytes(path, written));
     EXPECT_EQ(std::string("\x89PNG", 4), written.substr(0, 4));

@@ -242,11 +242,17 @@ TEST_F(LayoutTest, RowSpacingIsTheLargestThatFitsAboveTheSoftKeys)
         int lastBottom = RectOf(pPage, edits.back()).bottom;
         // The space above the first row counts: one pixel more per row would not fit.
         if (c.rows == overflowing)
+        {
             EXPECT_GT(lastBottom, AvailableBottom(pPage));
+        }
         else
+        {
             EXPECT_LE(lastBottom, AvailableBottom(pPage));
+        }
         if (c.spacing < maxSpacing)
+        {
             EXPECT_GT(lastBottom + c.rows, AvailableBottom(pPage));
+        }
     }
     EXPECT_LT(minSpacing, ExpectedSpacing(tight, room));
     EXPECT_GT(maxSpacing, ExpectedSpacing(tight, room));
@@ -409,7 +415,9 @@ TEST_F(LayoutTest, ControlsOfARowShareTheControlColumn)
             EXPECT_EQ(first.right + gap, second.left);
             EXPECT_EQ(column.right, second.right);
             if (c.firstWidth == 0)
+            {
                 EXPECT_NEAR(first.Width(), second.Width(), 1);
+            }
         }
     }
 }

@@ -601,12 +601,12 @@ TEST_F(ListViewTest, Screenshots)
 {
     list->SetEmptyText(L"No items");
     Make(0);
-    EXPECT_TRUE(SaveWindowClientPng(s_pHost->m_hWnd, ShotPath(L"listview_empty", *s_pHost).c_str()));
+    EXPECT_TRUE(SaveListShot(L"listview_empty", *s_pHost));
 
     Fill(10000);
     list->Reload();
     Tap(20, RowY(2));
     list->SetScrollPos(rowHeight / 2);
     PaintNow(*list);
-    EXPECT_TRUE(SaveWindowClientPng(s_pHost->m_hWnd, ShotPath(L"listview_10000", *s_pHost).c_str()));
+    EXPECT_TRUE(SaveListShot(L"listview_10000", *s_pHost));
 }

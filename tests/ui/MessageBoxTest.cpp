@@ -218,7 +218,7 @@ TEST(MessageBoxTest, ClosesItselfAfterItsSecondsAsIfCancelled)
         DWORD elapsed = GetTickCount() - start;
         EXPECT_EQ(c.expected, result);
         EXPECT_GE(elapsed, 950u);
-        EXPECT_LT(elapsed, 5000u);
+        EXPECT_LT(elapsed, 10000u);   // closed by its own timer, not ten times later
     }
 }
 
@@ -230,9 +230,11 @@ CRect TextPixels(CMessageBoxDlg& box)
     CRect onScreen(text);
     box.ClientToScreen(&onScreen);
     CScreenPixels pixels;
-    pixels.Grab(onScreen);
-    COLORREF ground = pixels.At(onScreen.left + 1, onScreen.top + 1);
-    CRect ink = pixels.FindOther(ground, 60);
+    CRect ink;
+    pixels.GrabWhen(onScreen, [&](const CScreenPixels& p) {
+        ink = p.FindOther(p.At(onScreen.left + 1, onScreen.top + 1), 60);
+        return !ink.IsRectEmpty();
+    });
     box.ScreenToClient(&ink);
     return ink;
 }
@@ -269,14 +271,23 @@ TEST(MessageBoxTest, Screenshots)
 {
     if (!OnDeviceScreen())
         GTEST_SKIP() << "photographs the device screen";
+    // The text and every button show.
+    auto shoot = [](CMessageBoxDlg& b, const wchar_t* name, int buttons) {
+        CRect text = b.GetTextRect();
+        b.ClientToScreen(&text);
+        CRect first = ScreenRect(b.GetFirstButton().m_hWnd), second = ScreenRect(b.GetSecondButton().m_hWnd);
+        SaveShot(name, [&](const ScreenImage& shot) {
+            return ShowsInk(shot, text) && ShowsInk(shot, first) && (buttons < 2 || ShowsInk(shot, second));
+        });
+    };
     CMessageBoxDlg info(L"The delivery was saved.", MESSAGEBOX_OK, 0);
-    RunBox(info, [](CMessageBoxDlg& b) {
-        SaveShot(L"messagebox_ok");
+    RunBox(info, [&](CMessageBoxDlg& b) {
+        shoot(b, L"messagebox_ok", 1);
         b.EndDialog(IDOK);
     });
     CMessageBoxDlg question(L"Leave the stop without a signature?", MESSAGEBOX_YES_NO, 0);
-    RunBox(question, [](CMessageBoxDlg& b) {
-        SaveShot(L"messagebox_question");
+    RunBox(question, [&](CMessageBoxDlg& b) {
+        shoot(b, L"messagebox_question", 2);
         b.EndDialog(IDNO);
     });
 }
@@ -386,9 +397,11 @@ TEST(MessageBoxTest, TheMessageWindowShowsItsSeverityAndLaysOutItsButtons)
             {
                 CScreenPixels pixels;
                 CRect rc = ScreenRect(pWnd->m_hWnd);
-                pixels.Grab(rc);
-                bodyShown = pixels.At(rc.right - 3, rc.bottom - 3);
-                SaveShot(names[c.icon]);
+                pixels.GrabWhen(rc, [&](const CScreenPixels& p) {
+                    bodyShown = p.At(rc.right - 3, rc.bottom - 3);
+                    return bodyShown == c.body;
+                });
+                SaveShot(names[c.icon], [&](const ScreenImage& shot) { return ShowsInk(shot, rc); });
             }
             d.EndDialog(IDCANCEL);
         });

@@ -8,6 +8,7 @@
 #include "aygshell.h"
 #include "support/Screenshot.h"
 #include "PixelTestSupport.h"
+#include "DialogTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -278,6 +279,62 @@ TEST_F(NotificationTest, ClosesAndDeletesItself)
     }
 }
 
+// The caption's Done button as the device has it: at the caption's right end, drawn, and
+// closing the popup when the pen is lifted on it, not when the pen slides off it first.
+TEST_F(NotificationTest, TheCaptionsDoneButtonClosesThePopupWhenTheTapEndsOnIt)
+{
+    HWND hWnd = ShowPopup(L"Registration sent", MB_ICONASTERISK);
+    ASSERT_TRUE(hWnd != NULL);
+    CRect window, done, inWindow;
+    ::GetWindowRect(hWnd, &window);
+    ASSERT_TRUE(CeGetDoneButtonRect(hWnd, &done));
+    CPoint clientTop(0, 0);
+    ::ClientToScreen(hWnd, &clientTop);
+    inWindow.IntersectRect(&done, &window);
+    EXPECT_EQ(uitest::RectText(done), uitest::RectText(inWindow));
+    EXPECT_LE(done.bottom, clientTop.y);
+    EXPECT_GT(done.left, window.CenterPoint().x);
+    EXPECT_EQ(HTCLOSE, ::SendMessage(hWnd, WM_NCHITTEST, 0, MAKELPARAM(done.CenterPoint().x, done.CenterPoint().y)));
+    // Something stands out from the caption there, as the window itself shows it (the screen
+    // may be covered by other programs' windows).
+    ::RedrawWindow(hWnd, NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_FRAME);
+    dlgtest::CScreenPixels shown;
+    ASSERT_TRUE(shown.GrabWindow(hWnd));
+    COLORREF caption = shown.At(done.CenterPoint().x, done.top - 1);
+    int differ = 0;
+    for (int y = done.top; y < done.bottom; y++)
+        for (int x = done.left; x < done.right; x++)
+            differ += CClientPixels::IsNear(shown.At(x, y), caption, 60) ? 0 : 1;
+    EXPECT_GT(differ, done.Width() * done.Height() / 3);
+    if (dlgtest::OnDeviceScreen())
+        dlgtest::SaveShot(L"notification_done");
+
+    // Pressed on the button, slid off along the caption and lifted there: nothing.
+    auto inputDone = [&] {
+        return ::GetCapture() != hWnd && !(HIWORD(::GetQueueStatus(QS_INPUT | QS_POSTMESSAGE)) & (QS_INPUT | QS_POSTMESSAGE));
+    };
+    CPoint on = done.CenterPoint(), off(window.left + ScaleX(4), done.CenterPoint().y);
+    EXPECT_TRUE(uitest::SendMouseAt(on, MOUSEEVENTF_LEFTDOWN));
+    EXPECT_TRUE(uitest::SendMouseAt(off, 0));
+    EXPECT_TRUE(uitest::SendMouseAt(off, MOUSEEVENTF_LEFTUP));
+    EXPECT_TRUE(uitest::PumpUntil(inputDone));
+    EXPECT_TRUE(::IsWindow(hWnd));
+    EXPECT_EQ(0, CCountedNotification::gDeleted);
+
+    // Tapped: the popup closes and takes itself away.
+    EXPECT_TRUE(uitest::SendMouseAt(on, MOUSEEVENTF_LEFTDOWN));
+    EXPECT_TRUE(uitest::SendMouseAt(on, MOUSEEVENTF_LEFTUP));
+    EXPECT_TRUE(uitest::PumpUntil([&] { return !::IsWindow(hWnd); }));
+    EXPECT_EQ(1, CCountedNotification::gDeleted);
+
+    // Without the button the caption is all caption.
+    HWND hOther = ShowPopup(L"Registration sent", MB_ICONASTERISK);
+    ASSERT_TRUE(hOther != NULL);
+    EXPECT_TRUE(SHDoneButton(hOther, SHDB_HIDE));
+    EXPECT_FALSE(CeGetDoneButtonRect(hOther, &done));
+    EXPECT_EQ(HTCAPTION, ::SendMessage(hOther, WM_NCHITTEST, 0, MAKELPARAM(on.x, on.y)));
+}
+
 TEST_F(NotificationTest, AnotherMessageStandsOnTopAndEachGoesAlone)
 {
     HWND hFirst = ShowPopup(L"The first of two messages", MB_ICONHAND);
@@ -363,7 +420,13 @@ TEST_F(NotificationTest, ScreenshotOverAPage)
         ::RedrawWindow(hWnd, NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE | RDW_FRAME);
         uitest::PumpFor(100);
         std::wstring name = std::wstring(shot.name) + L"_" + std::to_wstring(GetScreenDpiX()) + L"dpi.png";
-        EXPECT_TRUE(SaveWindowPng(page, GetTestOutputPath(name.c_str()).c_str()));
+        // The popup shows over the page, with its icon and text.
+        CRect popup;
+        ::GetWindowRect(hWnd, &popup);
+        EXPECT_TRUE(SaveWindowPngWhen(page, GetTestOutputPath(name.c_str()).c_str(), [&](const ScreenImage& picture) {
+            RECT area = picture.FromScreen(popup);
+            return picture.CountColours(&area) > 2;
+        })) << CStringA(name.c_str()).GetString();
         ::SendMessage(hWnd, WM_LBUTTONUP, 0, 0);
     }
 }

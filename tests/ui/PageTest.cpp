@@ -15,6 +15,13 @@ using namespace pagetest;
 namespace
 {
 
+CRect ScreenRectOf(HWND hwnd)
+{
+    CRect rc(0, 0, 0, 0);
+    ::GetWindowRect(hwnd, &rc);
+    return rc;
+}
+
 const UINT ID_TEST_SEND = 555;
 const UINT ID_TEST_UNHANDLED = 40999;
 
@@ -618,6 +625,19 @@ TEST_F(PageTest, DemoPageScreenshot)
     pPage->RedrawWindow(NULL, NULL, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     PumpPendingMessages();
 
+    // The header, every field and the soft-key bar show.
+    std::vector<CRect> parts = { ScreenRectOf(pPage->GetHeader()->m_hWnd), ScreenRectOf(pPage->GetSoftKeyBar()->GetHwnd()) };
+    for (CWnd* pChild = pPage->GetWindow(GW_CHILD); pChild != NULL; pChild = pChild->GetWindow(GW_HWNDNEXT))
+        if (pChild->IsWindowVisible())
+            parts.push_back(ScreenRectOf(pChild->m_hWnd));
     std::wstring path = GetTestOutputPath((L"pages-demo-" + ScreenName() + L".png").c_str());
-    EXPECT_TRUE(SaveScreenPng(path.c_str())) << CStringA(path.c_str()).GetString();
+    EXPECT_TRUE(SaveScreenPngWhen(path.c_str(), [&](const ScreenImage& shot) {
+        for (const CRect& part : parts)
+        {
+            RECT area = shot.FromScreen(part);
+            if (shot.CountColours(&area) < 2)
+                return false;
+        }
+        return true;
+    })) << CStringA(path.c_str()).GetString();
 }

@@ -16,7 +16,7 @@ namespace pagetest
 
 // Messages through the framework (PreTranslateMessage included) until done() holds or the
 // time is up.
-inline BOOL PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 3000)
+inline BOOL PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 20000)
 {
     return PumpFrameworkUntil(done, timeoutMs, FALSE);
 }

@@ -22,6 +22,45 @@ inline std::string RectText(const RECT& rect)
            ", " + std::to_string(rect.bottom) + ")";
 }
 
+// cx x cy pixels as draw(HDC) paints them into a 32-bit DIB of ours; FALSE when the DIB could
+// not be made or draw says it failed (pixels then stay black).
+template <class Draw>
+inline BOOL ReadPixels(int cx, int cy, std::vector<COLORREF>& pixels, Draw draw)
+{
+    pixels.assign((size_t)(cx > 0 ? cx : 0) * (cy > 0 ? cy : 0), 0);
+    if (cx <= 0 || cy <= 0)
+        return FALSE;
+    BITMAPINFO bmi;
+    ZeroMemory(&bmi, sizeof(bmi));
+    bmi.bmiHeader.biSize = sizeof(bmi.bmiHeader);
+    bmi.bmiHeader.biWidth = cx;
+    bmi.bmiHeader.biHeight = -cy;
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 32;
+    bmi.bmiHeader.biCompression = BI_RGB;
+    void* pBits = NULL;
+    HDC hdcScreen = ::GetDC(NULL);
+    HDC hdc = ::CreateCompatibleDC(hdcScreen);
+    HBITMAP hDib = ::CreateDIBSection(hdcScreen, &bmi, DIB_RGB_COLORS, &pBits, NULL, 0);
+    ::ReleaseDC(NULL, hdcScreen);
+    BOOL ok = FALSE;
+    if (hdc != NULL && hDib != NULL)
+    {
+        HGDIOBJ hOld = ::SelectObject(hdc, hDib);
+        ok = draw(hdc);
+        ::GdiFlush();
+        const DWORD* p = (const DWORD*)pBits;
+        for (size_t i = 0; ok && i < pixels.size(); i++)
+            pixels[i] = RGB((p[i] >> 16) & 0xFF, (p[i] >> 8) & 0xFF, p[i] & 0xFF);
+        ::SelectObject(hdc, hOld);
+    }
+    if (hDib != NULL)
+        ::DeleteObject(hDib);
+    if (hdc != NULL)
+        ::DeleteDC(hdc);
+    return ok;
+}
+
 class CClientPixels
 {
 public:
@@ -36,42 +75,13 @@ public:
             return FALSE;
         m_cx = rc.right;
         m_cy = rc.bottom;
-        m_pixels.assign((size_t)m_cx * m_cy, 0);
-
-        BITMAPINFO bmi;
-        ZeroMemory(&bmi, sizeof(bmi));
-        bmi.bmiHeader.biSize = sizeof(bmi.bmiHeader);
-        bmi.bmiHeader.biWidth = m_cx;
-        bmi.bmiHeader.biHeight = -m_cy;
-        bmi.bmiHeader.biPlanes = 1;
-        bmi.bmiHeader.biBitCount = 32;
-        bmi.bmiHeader.biCompression = BI_RGB;
-        void* pBits = NULL;
-        HDC hdcScreen = ::GetDC(NULL);
-        HDC hdc = ::CreateCompatibleDC(hdcScreen);
-        HBITMAP hDib = ::CreateDIBSection(hdcScreen, &bmi, DIB_RGB_COLORS, &pBits, NULL, 0);
-        ::ReleaseDC(NULL, hdcScreen);
-        if (hdc == NULL || hDib == NULL)
-        {
-            if (hDib != NULL)
-                ::DeleteObject(hDib);
-            if (hdc != NULL)
-                ::DeleteDC(hdc);
-            return FALSE;
-        }
-        HGDIOBJ hOld = ::SelectObject(hdc, hDib);
-        HBRUSH hGround = ::CreateSolidBrush(ground);
-        ::FillRect(hdc, &rc, hGround);
-        ::DeleteObject(hGround);
-        ::SendMessage(hWnd, WM_PRINTCLIENT, (WPARAM)hdc, PRF_CLIENT);
-        ::GdiFlush();
-        const DWORD* p = (const DWORD*)pBits;
-        for (size_t i = 0; i < m_pixels.size(); i++)
-            m_pixels[i] = RGB((p[i] >> 16) & 0xFF, (p[i] >> 8) & 0xFF, p[i] & 0xFF);
-        ::SelectObject(hdc, hOld);
-        ::DeleteObject(hDib);
-        ::DeleteDC(hdc);
-        return TRUE;
+        return ReadPixels(m_cx, m_cy, m_pixels, [&](HDC hdc) {
+            HBRUSH hGround = ::CreateSolidBrush(ground);
+            ::FillRect(hdc, &rc, hGround);
+            ::DeleteObject(hGround);
+            ::SendMessage(hWnd, WM_PRINTCLIENT, (WPARAM)hdc, PRF_CLIENT);
+            return TRUE;
+        });
     }
 
     int Width() const { return m_cx; }
@@ -196,7 +206,7 @@ inline void PumpFor(DWORD nMs)
 
 // Pumps until done() holds or nMs have passed; whether it held. Input from SendInput takes a
 // detour through the desktop process before it is queued.
-template <class F> BOOL PumpUntil(F done, DWORD nMs = 2000)
+template <class F> BOOL PumpUntil(F done, DWORD nMs = 20000)
 {
     DWORD start = ::GetTickCount();
     while (!done())

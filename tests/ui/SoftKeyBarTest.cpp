@@ -48,6 +48,8 @@ TEST_F(SoftKeyBarTest, WithoutItemsTheBarIsEmptyAndSpansTheScreenBottom)
                     GetSystemMetrics(SM_CYSCREEN)),
               rc);
     EXPECT_EQ(CeGetMenuBarHeight(), bar.GetHeight());
+    // What the layouts and the keypad take as the screen without the bar ends where it begins.
+    EXPECT_EQ(rc.top, GetWorkHeight());
 
     bar.Hide(FALSE);
     EXPECT_FALSE(IsWindowVisible(hBar));

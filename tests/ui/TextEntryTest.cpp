@@ -296,6 +296,75 @@ TEST(TextEntryTest, AReadOnlyDialogShowsTheTextWithoutFocusSelectionOrInputPanel
     EXPECT_STREQ(L"Ring twice\nthen wait", (LPCTSTR)dlg.GetText());
 }
 
+// With the input panel up, the field ends above it, and the line being typed (here the last of
+// a long text, where the caret is) stays in sight; with the panel down the field has the room
+// back.
+TEST(TextEntryTest, TheFieldAndItsCaretLineStayAboveTheRaisedInputPanel)
+{
+    CTextEntryDlg dlg;
+    dlg.SetTitle(L"Remark");
+    std::wstring text;
+    for (int i = 1; i <= 30; i++)
+        text += L"Line " + std::to_wstring(i) + L"\n";
+    text += L"last";
+    dlg.SetText(text.c_str());
+    auto panelTop = [] {
+        SIPINFO info;
+        ZeroMemory(&info, sizeof(info));
+        info.cbSize = sizeof(info);
+        SipGetInfo(&info);
+        return (int)info.rcSipRect.top;
+    };
+    struct Seen
+    {
+        bool sipUp = false;
+        CRect field, client;
+        CPoint caret;
+        int lineHeight = 0;
+    };
+    Seen up, down, upAgain;
+    auto look = [](CTextEntryDlg& d, Seen& seen) {
+        seen.sipUp = SipUp();
+        seen.field = ScreenRect(d.GetEdit().m_hWnd);
+        d.GetClientRect(&seen.client);
+        d.ClientToScreen(&seen.client);
+        ::GetCaretPos(&seen.caret);
+        d.GetEdit().ClientToScreen(&seen.caret);
+        TEXTMETRIC tm;
+        CClientDC dc(&d.GetEdit());
+        CFont* pOld = dc.SelectObject(d.GetEdit().GetFont());
+        dc.GetTextMetrics(&tm);
+        dc.SelectObject(pOld);
+        seen.lineHeight = tm.tmHeight;
+    };
+    int result = RunEntry(dlg, [&](CTextEntryDlg& d) {
+        look(d, up);
+        if (OnDeviceScreen())
+            SaveShot(L"textentry_panel");
+        // The panel tells the window in front at once.
+        SipShowIM(SIPF_OFF);
+        look(d, down);
+        SipShowIM(SIPF_ON);
+        look(d, upAgain);
+        d.PostMessage(WM_COMMAND, ID_VKO_DIALOG_OK, 0);
+    });
+    SipShowIM(SIPF_OFF);
+    EXPECT_EQ(IDOK, result);
+    for (const Seen* seen : { &up, &upAgain })
+    {
+        EXPECT_TRUE(seen->sipUp);
+        EXPECT_LE(seen->field.bottom, panelTop());
+        EXPECT_GT(seen->field.Height(), seen->lineHeight);
+        // The caret's line lies inside the field, above the panel.
+        EXPECT_GE(seen->caret.y, seen->field.top);
+        EXPECT_LE(seen->caret.y + seen->lineHeight, seen->field.bottom);
+    }
+    EXPECT_FALSE(down.sipUp);
+    EXPECT_EQ(down.client.bottom, down.field.bottom);
+    EXPECT_EQ(up.field.top, down.field.top);
+    EXPECT_EQ(up.field.Width(), down.field.Width());
+}
+
 TEST(TextEntryTest, ScansThatArriveAsTheDialogClosesAreNotLost)
 {
     // Deleted by the dialog even when it no longer handles them; the leak check of the
@@ -323,10 +392,22 @@ TEST(TextEntryTest, Screenshots)
     dlg.AddChoice(L"Left with neighbour");
     dlg.AddChoice(L"Refused by customer");
     RunEntry(dlg, [](CTextEntryDlg& d) {
-        SaveShot(L"textentry");
+        // The text in its field and the phrases' prompt.
+        CRect edit = ScreenRect(d.GetEdit().m_hWnd), choices = ScreenRect(d.GetChoiceList().m_hWnd);
+        ScreenImage closed = SaveShot(L"textentry", [&](const ScreenImage& shot) {
+            return ShowsInk(shot, edit) && ShowsInk(shot, choices);
+        });
+        // The phrases drop down over what stood there.
         d.GetChoiceList().ShowDropDown(TRUE);
         pagetest::Pump();
-        SaveShot(L"textentry_phrases");
+        CRect list;
+        d.GetChoiceList().GetDroppedControlRect(&list);
+        list.top = choices.bottom;
+        ASSERT_FALSE(list.IsRectEmpty());
+        SaveShot(L"textentry_phrases", [&](const ScreenImage& shot) {
+            RECT area = shot.FromScreen(list);
+            return ShowsInk(shot, list) && shot.CountDiffering(closed, &area) > 0;
+        });
         d.GetChoiceList().ShowDropDown(FALSE);
         d.EndDialog(IDCANCEL);
     });

@@ -12,7 +12,7 @@
 namespace
 {
 
-BOOL PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 3000)
+BOOL PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 20000)
 {
     DWORD start = GetTickCount();
     for (;;)
@@ -423,7 +423,7 @@ TEST_F(TextFieldTest, PopupTimeoutAndFocusRule)
     pPopup->SetText(L"brief");
     pPopup->SetTimeout(150);
     ASSERT_TRUE(pPopup->ShowAt(10, 10));
-    EXPECT_TRUE(PumpUntil([] { return g_popupsDeleted == 1; }, 3000));
+    EXPECT_TRUE(PumpUntil([] { return g_popupsDeleted == 1; }));
 
     // Without close-on-focus-loss it stays when the focus goes elsewhere.
     CVKOTextField other;

@@ -402,16 +402,16 @@ TEST_F(VirtualListTest, Screenshots)
 {
     list.SetEmptyText(L"No items");
     Make(0);
-    EXPECT_TRUE(SaveWindowClientPng(s_pHost->m_hWnd, ShotPath(L"virtuallist_empty", *s_pHost).c_str()));
+    EXPECT_TRUE(SaveListShot(L"virtuallist_empty", *s_pHost));
     list.DestroyWindow();
     Make(1);
-    EXPECT_TRUE(SaveWindowClientPng(s_pHost->m_hWnd, ShotPath(L"virtuallist_1", *s_pHost).c_str()));
+    EXPECT_TRUE(SaveListShot(L"virtuallist_1", *s_pHost));
     list.DestroyWindow();
     list.SetPageZones(TRUE);
     Make(10000);
     list.SelectIndex(2);
     Paint();
-    EXPECT_TRUE(SaveWindowClientPng(s_pHost->m_hWnd, ShotPath(L"virtuallist_10000", *s_pHost).c_str()));
+    EXPECT_TRUE(SaveListShot(L"virtuallist_10000", *s_pHost));
 }
 
 namespace

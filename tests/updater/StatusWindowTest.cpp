@@ -135,7 +135,9 @@ TEST_F(StatusWindowTest, StatusTextStandsInTheMiddle)
             // Wrapped within the width, or broken at the line feed onto exactly two lines.
             EXPECT_GT(text.Height(), oneLine * 3 / 2);
             if (c.lines == 2)
+            {
                 EXPECT_LT(text.Height(), oneLine * 3);
+            }
             EXPECT_LE(text.Width(), pixels.Width());
         }
     }

@@ -122,14 +122,10 @@ UpdaterDevice::UpdaterDevice()
       m_hMain(NULL), m_pid(0), m_bOk(false), m_bSawStatusWindow(false)
 {
     UseOwnDeviceKey();
-    static std::atomic<unsigned> counter{0};
-    wchar_t base[MAX_PATH];
-    GetTempPathW(MAX_PATH, base);
-    wchar_t name[64];
-    wsprintfW(name, L"tarvel-updater-%lu-%u", GetCurrentProcessId(), counter++);
-    m_root = std::wstring(base) + name;
-    TempDir::RemoveTree(m_root);
-    m_bOk = CreateDirectoryW(m_root.c_str(), NULL) && CreateDirectoryW((m_root + L"\\windows").c_str(), NULL)
+    // A folder that only this device made: process ids repeat between test programs that
+    // run beside each other (each has a Wine server of its own) and share the temporary folder.
+    m_root = m_dir.Path();
+    m_bOk = !m_root.empty() && CreateDirectoryW((m_root + L"\\windows").c_str(), NULL)
         && CreateDirectoryW((m_root + L"\\Program Files").c_str(), NULL)
         && CreateDirectoryW(ProgramFolder().c_str(), NULL)
         && CopyFileW((Doubles() + L"\\updater_test_installer\\wceload.exe").c_str(), Installer().c_str(), FALSE)
@@ -156,10 +152,13 @@ UpdaterDevice::~UpdaterDevice()
         CloseHandle(*ph);
     }
     // The restarted main program may still be writing its log.
-    httptest::WaitFor([&] {
-        TempDir::RemoveTree(m_root);
-        return GetFileAttributesW(m_root.c_str()) == INVALID_FILE_ATTRIBUTES;
-    }, 5000);
+    if (!m_root.empty())
+    {
+        httptest::WaitFor([&] {
+            TempDir::RemoveTree(m_root);
+            return GetFileAttributesW(m_root.c_str()) == INVALID_FILE_ATTRIBUTES;
+        }, 5000);
+    }
     httptest::SetDeviceString(L"DeviceRoot", L"");
     SetEnvironmentVariableW(L"TARVEL_TEST_INSTALLER_HOLD", NULL);
     SetEnvironmentVariableW(L"TARVEL_TEST_MAIN_RELEASE", NULL);

@@ -6,6 +6,7 @@
 // started as the main program starts it; what it shows (its status window, its message
 // boxes) is read through the windows of its process, and every message box is answered.
 #include <windows.h>
+#include "support/TempDir.h"
 #include <string>
 #include <vector>
 
@@ -85,6 +86,7 @@ public:
     std::string InstalledPackage() const;
 
 private:
+    TempDir m_dir;
     std::wstring m_root;
     std::wstring m_mutexName;
     HANDLE m_hInstallerHold;

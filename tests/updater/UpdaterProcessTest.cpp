@@ -109,7 +109,9 @@ TEST_F(UpdaterProcessTest, SilentInstallUnderTheProgressDisplay)
     for (size_t i = 0; i < download.size(); i++)
     {
         if (i > 0)
+        {
             EXPECT_GE(download[i], download[i - 1]);
+        }
         if (download[i] > 0 && download[i] < 100)
             nBetween++;
     }

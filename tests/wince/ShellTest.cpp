@@ -70,15 +70,22 @@ LRESULT CALLBACK OwnerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         }
         return 0;
     case WM_TIMER:
-        // A few ticks of the menu's own loop bring the open menu to the screen.
+        // A few ticks of the menu's own loop bring the open menu to the screen; on a busy
+        // machine more, so the picture waits until the menu shows in it.
         if (wp == kPopupTimer && ++rec->ticks >= (rec->screenshot.empty() ? 1 : 5))
         {
-            KillTimer(hwnd, kPopupTimer);
             HWND popup = FindWindowW(L"#32768", NULL);
             if (popup != NULL)
                 GetWindowRect(popup, &rec->popupRect);
             if (!rec->screenshot.empty())
-                rec->screenshotSaved = SaveScreenPng(rec->screenshot.c_str());
+            {
+                ScreenImage menu;
+                bool shows = popup != NULL && GrabScreenRect(rec->popupRect, menu) && menu.CountColours() > 2;
+                if (!shows && rec->ticks < 100)
+                    return 0;
+                rec->screenshotSaved = SaveScreenPng(rec->screenshot.c_str()) && shows;
+            }
+            KillTimer(hwnd, kPopupTimer);
             PostMessageW(hwnd, WM_CANCELMODE, 0, 0);
             EndMenu();
             return 0;
@@ -879,7 +886,7 @@ TEST_F(ShellTest, ScreenshotShowsTheDrawnBar)
     // A busy machine may take a moment to bring the painted windows to the screen.
     std::vector<DWORD> pixels = GrabScreen(barRect);
     const DWORD barEdge = 0x787878;   // the bar's top line
-    for (int wait = 0; wait < 20 && pixels[0] != barEdge; wait++)
+    for (ULONGLONG start = GetTickCount64(); pixels[0] != barEdge && GetTickCount64() - start < 10000;)
     {
         PumpPendingMessages();
         pixels = GrabScreen(barRect);
@@ -912,7 +919,12 @@ TEST_F(ShellTest, ScreenshotShowsTheDrawnBar)
     EXPECT_TRUE(rec.screenshotSaved);
     wsprintfW(name, L"wince_owner_%dx%d.png", GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
     std::wstring windowShot = GetTestOutputPath(name);
-    EXPECT_TRUE(SaveWindowPng(owner, windowShot.c_str()));
+    RECT labelRect;
+    GetWindowRect(label, &labelRect);
+    EXPECT_TRUE(SaveWindowPngWhen(owner, windowShot.c_str(), [&](const ScreenImage& shot) {
+        RECT area = shot.FromScreen(labelRect);
+        return shot.CountColours(&area) > 1;   // the label's text
+    }));
     HANDLE file = CreateFileW(rec.screenshot.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
     ASSERT_NE(INVALID_HANDLE_VALUE, file);
     BYTE head[8] = {};
