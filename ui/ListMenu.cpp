@@ -232,15 +232,8 @@ void CListMenu::OnSetFocus(CWnd* pOldWnd)
 void CListMenu::OnDestroy()
 {
     CWnd::OnDestroy();
-    BOOL bList = m_list.GetSafeHwnd() != NULL;
-    if (bList)
-        m_list.SetRedraw(FALSE);
-    RemoveAll();
-    if (bList)
-    {
-        m_list.Refresh();
-        m_list.SetRedraw(TRUE);
-    }
+    // The list goes after its parent: it must not paint entries that are gone.
+    Clear();
 }
 
 void CListMenu::NotifyParent(UINT nCode)

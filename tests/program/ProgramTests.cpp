@@ -155,6 +155,19 @@ protected:
         EXPECT_EQ(0u, code);
     }
 
+    // One run of the program: an online log-on as the demo user, the event codes shown, Exit.
+    void RunOnline(bool savePassword)
+    {
+        CProgramProcess& program = Start();
+        HWND main = program.WaitMainWindow();
+        ASSERT_NE(nullptr, main);
+        HWND menu = LogOn(program, main, L"demo", L"demo", savePassword);
+        ASSERT_NE(nullptr, menu);
+        HWND list = FindControl(menu, kListId);
+        ASSERT_TRUE(WaitFor([&] { return ListRows(list) == DemoEventCodes(); }));
+        ExitFromMenu(program, menu);
+    }
+
     void DismissBox(CProgramProcess& program, HWND box)
     {
         PostCommand(box, IDOK);
@@ -207,16 +220,7 @@ TEST_F(ProgramTest, OnlineLogOnShowsTheEventCodesAndExitEndsTheProgram)
 
 TEST_F(ProgramTest, OfflineLogOnUsesTheStoredCredentialsAndData)
 {
-    {
-        CProgramProcess& first = Start();
-        HWND main = first.WaitMainWindow();
-        ASSERT_NE(nullptr, main);
-        HWND menu = LogOn(first, main, L"demo", L"demo");
-        ASSERT_NE(nullptr, menu);
-        HWND list = FindControl(menu, kListId);
-        ASSERT_TRUE(WaitFor([&] { return ListRows(list) == DemoEventCodes(); }));
-        ExitFromMenu(first, menu);
-    }
+    ASSERT_NO_FATAL_FAILURE(RunOnline(false));
     // The server is gone: nothing listens on its port any more.
     CDeadPort unreachable;
     ASSERT_TRUE(SetProgramNumber(L"settings", L"port", unreachable.Port()));
@@ -263,14 +267,7 @@ TEST_F(ProgramTest, PasswordIsPrefilledOnlyWhenSaved)
     for (bool save : { true, false })
     {
         SCOPED_TRACE(save ? "saved" : "not saved");
-        {
-            CProgramProcess& first = Start();
-            HWND main = first.WaitMainWindow();
-            ASSERT_NE(nullptr, main);
-            HWND menu = LogOn(first, main, L"demo", L"demo", save);
-            ASSERT_NE(nullptr, menu);
-            ExitFromMenu(first, menu);
-        }
+        ASSERT_NO_FATAL_FAILURE(RunOnline(save));
         CProgramProcess& next = Start();
         HWND main = next.WaitMainWindow();
         ASSERT_NE(nullptr, main);
