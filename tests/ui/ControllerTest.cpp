@@ -118,7 +118,7 @@ TEST_F(ControllerTest, TheFirstPagesSoftKeysStayOnTopFromTheFirstPaint)
         }
     }
     if (OnDeviceScreen())
-        SaveShot(L"controller_first_page");
+        SaveShot(L"controller_first_page", [&](const ScreenImage& shot) { return ShowsInk(shot, strip); });
 }
 
 TEST_F(ControllerTest, PushingBOverAHidesAAndBFinishingShowsAAgain)

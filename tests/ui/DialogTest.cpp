@@ -287,7 +287,7 @@ TEST(DialogTest, AModalWindowHoldsThePageAndItsSoftKeysBack)
             if (ownBar != NULL && ::IsWindowVisible(ownBar))
                 ownFirstKey = pagetest::KeyText(ownBar, 0);
             if (OnDeviceScreen())
-                SaveShot((std::wstring(L"modal_over_page_") + names[kind]).c_str());
+                SaveShotOf((std::wstring(L"modal_over_page_") + names[kind]).c_str(), hwnd);
             // The pen comes down where the page's "Done" is.
             pagetest::TapKey(pageBar, 0);
             pagetest::Pump();

@@ -307,7 +307,7 @@ TEST_F(NotificationTest, TheCaptionsDoneButtonClosesThePopupWhenTheTapEndsOnIt)
             differ += CClientPixels::IsNear(shown.At(x, y), caption, 60) ? 0 : 1;
     EXPECT_GT(differ, done.Width() * done.Height() / 3);
     if (dlgtest::OnDeviceScreen())
-        dlgtest::SaveShot(L"notification_done");
+        dlgtest::SaveShot(L"notification_done", [&](const ScreenImage& shot) { return dlgtest::ShowsInk(shot, done); });
 
     // Pressed on the button, slid off along the caption and lifted there: nothing.
     auto inputDone = [&] {

@@ -340,7 +340,7 @@ TEST(TextEntryTest, TheFieldAndItsCaretLineStayAboveTheRaisedInputPanel)
     int result = RunEntry(dlg, [&](CTextEntryDlg& d) {
         look(d, up);
         if (OnDeviceScreen())
-            SaveShot(L"textentry_panel");
+            SaveShotOf(L"textentry_panel", d.m_hWnd);
         // The panel tells the window in front at once.
         SipShowIM(SIPF_OFF);
         look(d, down);
