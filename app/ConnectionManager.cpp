@@ -1,8 +1,8 @@
 // Winsock 2 has to come before windows.h.
 #include <winsock2.h>
 #include "app/ConnectionManager.h"
-#include "app/ControllerLink.h"
-#include "app/ControllerMessages.h"
+#include "app/MainController.h"
+#include "app/SelfUpdate.h"
 #include "app/DataStore.h"
 #include "app/DownlinkHandler.h"
 #include "app/OutgoingMessage.h"
@@ -37,7 +37,7 @@ void InitSocketsOnce()
 
 }
 
-CConnectionManager::CConnectionManager(CControllerLink* pController, CDataStore* pStore)
+CConnectionManager::CConnectionManager(CMainController* pController, CDataStore* pStore)
     : m_pController(pController), m_pConnection(NULL), m_pHandler(new CDownlinkHandler(pStore, pController)),
       m_pWaiter(NULL), m_pParams(NULL), m_bUpdatePending(0), m_nSends(0),
       m_hNoSends(CreateEvent(NULL, TRUE, TRUE, NULL)), m_bAccepting(FALSE), m_nUpdateCode(0),
@@ -334,7 +334,7 @@ void CConnectionManager::DestroyConnection(CXMLConnection* pConnection)
 
 void CConnectionManager::PostToController(UINT nMessage)
 {
-    HWND hWnd = m_pController != NULL ? m_pController->GetMessageWindow() : NULL;
+    HWND hWnd = m_pController != NULL ? m_pController->GetSafeHwnd() : NULL;
     if (hWnd != NULL)
         ::PostMessage(hWnd, nMessage, 0, 0);
 }

@@ -15,7 +15,7 @@
 #include "messaging/XMLConnectionCallback.h"
 #include "messaging/XMLFileReader.h"
 
-class CControllerLink;
+class CMainController;
 class CDataStore;
 class CDownlinkHandler;
 class CXMLConnection;
@@ -36,7 +36,7 @@ public:
 
     // pController receives the posted messages and the server's answers to queued
     // documents; pStore is the data store that the server's stream changes.
-    CConnectionManager(CControllerLink* pController, CDataStore* pStore);
+    CConnectionManager(CMainController* pController, CDataStore* pStore);
     // Closes and deletes the connection, then the handler.
     virtual ~CConnectionManager();
 
@@ -70,7 +70,7 @@ public:
     // An update is being received or a log-on is running: the keep-alive lets the
     // connection be.
     virtual BOOL IsBusy();
-    // The server's answers of what arrived are written (CControllerLink::CommitServerResults).
+    // The server's answers of what arrived are written (CMainController::CommitServerResults).
     virtual void OnReceiveIdle();
     // Also CXMLElementHandler's: "warning" and "error" become messages for the user; every
     // other element goes to the downlink handler.
@@ -110,7 +110,7 @@ private:
     static DWORD WINAPI DestroyConnectionProc(LPVOID pParam);
     static void WaitAnsweringMessages(HANDLE hObject);
 
-    CControllerLink* m_pController;
+    CMainController* m_pController;
     CXMLConnection* m_pConnection;
     CDownlinkHandler* m_pHandler;
     CLogOnWaiter* volatile m_pWaiter;

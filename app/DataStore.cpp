@@ -1,5 +1,5 @@
 #include "app/DataStore.h"
-#include "app/ControllerLink.h"
+#include "app/MainController.h"
 #include "app/DownlinkHandler.h"
 #include "app/HistoryItem.h"
 #include "app/OutgoingMessage.h"
@@ -91,7 +91,7 @@ CString MapUserFolderName(LPCTSTR pszUser)
 
 // ---------------------------------------------------------------------------------------
 
-CDataStore::CDataStore(CControllerLink* pController)
+CDataStore::CDataStore(CMainController* pController)
     : m_pController(pController), m_pEventStatus(NULL), m_pClock(CQueueClock::GetSystemClock()),
       m_bDataChanged(FALSE), m_bHistoryChanged(FALSE)
 {

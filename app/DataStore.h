@@ -8,7 +8,7 @@
 #include "afxmt.h"
 #include "app/QueueService.h"
 
-class CControllerLink;
+class CMainController;
 class CEventStatus;
 class CEventCode;
 class CLocation;
@@ -38,7 +38,7 @@ public:
     static LPCTSTR HistoryFileName() { return _T("package_header_history.dat"); }
 
     // pController gives the current user name; it may be NULL (no user).
-    explicit CDataStore(CControllerLink* pController);
+    explicit CDataStore(CMainController* pController);
     // SaveAll, then ClearAll.
     virtual ~CDataStore();
 
@@ -133,7 +133,7 @@ private:
     INT_PTR FindArticleIndex(LPCTSTR pszId) const;
     BOOL WriteDataFile(LPCTSTR pszPath);
 
-    CControllerLink* m_pController;
+    CMainController* m_pController;
     CEventStatus* m_pEventStatus;
     CPtrArray m_locations;
     CPtrArray m_eventCodes;

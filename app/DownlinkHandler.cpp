@@ -1,5 +1,5 @@
 #include "app/DownlinkHandler.h"
-#include "app/ControllerLink.h"
+#include "app/MainController.h"
 #include "app/DataStore.h"
 #include "app/HistoryItem.h"
 #include "app/OutgoingMessage.h"
@@ -49,7 +49,7 @@ BOOL IsSafeIconFileName(LPCTSTR pszName)
     return TRUE;
 }
 
-CDownlinkHandler::CDownlinkHandler(CDataStore* pStore, CControllerLink* pController)
+CDownlinkHandler::CDownlinkHandler(CDataStore* pStore, CMainController* pController)
     : m_pStore(pStore), m_pController(pController), m_pEventCode(NULL), m_pEventStatus(NULL),
       m_pArticle(NULL), m_nUnsavedIcons(0)
 {
@@ -246,7 +246,7 @@ void CDownlinkHandler::ReportUnsavedIcon()
         return;
     CString text;
     text.LoadString(IDS_ICONS_NOT_SAVED);
-    PostMessageBoxTo(m_pController->GetMessageWindow(), text, MessageBoxIconError);
+    PostMessageBoxTo(m_pController->GetSafeHwnd(), text, MessageBoxIconError);
 }
 
 void CDownlinkHandler::OnLocation(LPCTSTR* attributes)

@@ -8,7 +8,7 @@
 #include "messaging/XMLFileReader.h"
 
 class CDataStore;
-class CControllerLink;
+class CMainController;
 class CEventCode;
 class CEventStatus;
 class CArticle;
@@ -26,7 +26,7 @@ class CDownlinkHandler : public CXMLElementHandler
 public:
     // pController receives the server's answers and the messages for the user; it may be
     // NULL (answers are then dropped).
-    CDownlinkHandler(CDataStore* pStore, CControllerLink* pController);
+    CDownlinkHandler(CDataStore* pStore, CMainController* pController);
     // Releases the records still being built.
     virtual ~CDownlinkHandler();
 
@@ -59,7 +59,7 @@ private:
     void ReportUnsavedIcon();
 
     CDataStore* m_pStore;
-    CControllerLink* m_pController;
+    CMainController* m_pController;
     CEventCode* m_pEventCode;
     CEventStatus* m_pEventStatus;
     CArticle* m_pArticle;

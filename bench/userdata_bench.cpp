@@ -19,7 +19,7 @@
 #include <vector>
 #include "afx.h"
 #include "afxmt.h"
-#include "app/ControllerLink.h"
+#include "app/MainController.h"
 #include "app/DataStore.h"
 #include "app/DownlinkHandler.h"
 #include "app/HistoryItem.h"
@@ -106,21 +106,26 @@ void PrintFigure(const char* what, const std::vector<double>& times, const char*
            goal, r.min, r.median, r.max, (int)times.size());
 }
 
-class CBenchController : public CControllerLink
+// A program folder of the run's own for the controller's queue.
+CString BenchProgramFolder()
+{
+    WCHAR temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    CString folder;
+    folder.Format(_T("%suserdata_bench_program_%lu\\"), temp, GetCurrentProcessId());
+    CreateDirectory(folder, NULL);
+    return folder;
+}
+
+// The main controller, whose user names the folder of the files; without a user a store's
+// destructor writes nothing.
+class CBenchController : public CMainController
 {
 public:
-    CBenchController() : m_user(_T("driver17")) {}
-    virtual CString GetUser() { return m_user; }
-    // Without a user a store's destructor writes nothing.
-    void SetUser(LPCTSTR user) { m_user = user; }
-    virtual void OnServerResult(CReliableResponse*) {}
-    virtual HWND GetMessageWindow() { return NULL; }
-
-private:
-    CString m_user;
+    CBenchController() : CMainController(BenchProgramFolder()) { SetUser(_T("driver17")); }
 };
 
-CDataStore* NewStore(CControllerLink* controller, LPCTSTR folder)
+CDataStore* NewStore(CMainController* controller, LPCTSTR folder)
 {
     CDataStore* store = new CDataStore(controller);
     store->SetAppFolder(folder);

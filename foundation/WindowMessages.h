@@ -20,7 +20,8 @@
 // receiver frees, lParam the icon type).
 #define WM_CONTROLLER_MESSAGEBOX (WM_USER + 12)
 // The data the pages show has changed: posted to the main controller after each top-level
-// element from the server, and sent on by it to its processes, which refresh every page.
+// element from the server (the main menu refreshes when it is on top); a process that gets it
+// refreshes every page.
 #define WM_VKO_DATA_CHANGED (WM_USER + 20)
 // A scan for the text entry and keypad dialogs: lParam a CScanEvent.
 #define WM_VKO_DIALOG_SCAN (WM_USER + 300)

@@ -414,9 +414,6 @@ public:
                 return loaded;
         }
         m_controller.TakeMessages();
-        for (CReliableResponse* response : m_controller.responses)
-            response->Release();
-        m_controller.responses.clear();
         if (++m_runs % 512 == 0 && Outside() != m_outside)
             return Verdict::Failed("a file outside the user folder changed");
         return verdict;

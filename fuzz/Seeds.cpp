@@ -3,7 +3,6 @@
 // the spot (the user's data files, a queue file, compressed values, stream elements).
 #include "fuzz/Seeds.h"
 #include "app/UserDataTestSupport.h"
-#include "app/ControllerLink.h"
 #include "app/DataStore.h"
 #include "app/DownlinkHandler.h"
 #include "app/HistoryItem.h"

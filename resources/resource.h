@@ -10,6 +10,24 @@
 // side, 24 bits on white, for 96-dpi screens (32 px icons) and 192-dpi screens (64 px).
 #define IDB_NOTIFICATION_ICONS      907
 #define IDB_NOTIFICATION_ICONS_VGA  925
+// The toolbar's scroll arrows (left, then right, side by side; black on white, copied with
+// SRCAND): 16 x 38 for 96-dpi screens and 32 x 76 for 192-dpi screens.
+#define IDB_CONTAINER_ARROWS        906
+#define IDB_CONTAINER_ARROWS_VGA    926
+
+// The log-on page's soft-key menu: "Log on" (IDOK) and "Menu" with "Server settings",
+// "Options" and "Cancel" (IDCANCEL).
+#define IDM_LOGON               232
+#define ID_SERVER_SETTINGS      32815
+#define ID_OPTIONS              32816
+
+// The main menu's toolbar commands.
+#define ID_MENU_EXIT            32772
+#define ID_MENU_HISTORY         32773
+#define ID_MENU_CONNECT         32774
+#define ID_MENU_GPS_STATUS      32778
+#define ID_MENU_INSPECTION      32779
+#define ID_MENU_ROUTE           32780
 
 // String table: the program's texts use 50000-50136 and 65000-65030.
 #define IDS_NO_PICTURE          50032
@@ -80,6 +98,38 @@
 #define IDS_TODAY                   50136
 #define IDS_INVALID_EMAIL           51400
 #define IDS_EDITOR_NOT_AVAILABLE    51401   // a row whose editor this program does not have
+// Start-up, the log-on page and the settings pages.
+#define IDS_USERNAME_EMPTY      65000
+#define IDS_PASSWORD_EMPTY      65005
+#define IDS_CLOCK_IN_PAST       52000   // "System time is in the past(%s) ..."
+#define IDS_LOGON_USERNAME      52001
+#define IDS_LOGON_PASSWORD      52002
+#define IDS_LOGON_SAVE_PASSWORD 52003
+#define IDS_LOGON_CAPTION       52004   // "Log on\nTARVEL mobile"
+#define IDS_LOGON_VERSION       52005   // "v%s"
+#define IDS_LOGON_NO_CONNECTION 52006
+#define IDS_SERVER_IP           52010
+#define IDS_SERVER_PORT         52011
+#define IDS_SERVER_PORT_INVALID 52012   // a port that is not a number up to 65535
+#define IDS_SCAN_NO_WARNING     52020
+#define IDS_SCAN_ASK            52021
+#define IDS_SCAN_REFUSE         52022
+#define IDS_SCAN_QUESTION       52023
+
+// The main menu and the location page.
+#define IDS_UNSENT_ITEMS        52030   // "Unsent items: %d"
+#define IDS_TOOL_CONNECT        52031
+#define IDS_TOOL_DISCONNECT     52032
+#define IDS_TOOL_HISTORY        52033
+#define IDS_TOOL_INSPECTION     52034
+#define IDS_TOOL_ROUTE          52035
+#define IDS_TOOL_GPS_STATUS     52036
+#define IDS_TOOL_EXIT           52037
+#define IDS_SELECT_LOCATION     52040
+#define IDS_NO_LOCATIONS        52041
+
+// A registration that the queue refused: kept, and the user told.
+#define IDS_REGISTRATION_NOT_QUEUED 52050
 // The camera's failures, kept by the capture for its caller, and the picture view's text for
 // a picture that can't be shown.
 #define IDS_CAMERA_NO_SUPPORT       51200

@@ -44,6 +44,8 @@ BOOL CMessageBoxDlg::OnInitDialog()
     SetFullScreen(TRUE);
     CVKOLayoutDlg::OnInitDialog();
     LoadCaptions();
+    // The box has no caption bar: its title is the text, for whatever reads its window.
+    SetWindowText(m_strText);
 
     CString first = _T("OK");
     CString second;

@@ -31,6 +31,10 @@ BEGIN_MESSAGE_MAP(CVKOListView, CVKOScrollView)
     ON_WM_PAINT()
     ON_WM_ERASEBKGND()
     ON_WM_SIZE()
+    ON_MESSAGE(LB_GETCOUNT, &CVKOListView::OnGetCount)
+    ON_MESSAGE(LB_GETTEXTLEN, &CVKOListView::OnGetTextLength)
+    ON_MESSAGE(LB_GETTEXT, &CVKOListView::OnGetText)
+    ON_MESSAGE(LB_GETITEMHEIGHT, &CVKOListView::OnGetItemHeight)
 END_MESSAGE_MAP()
 
 CVKOListView::CVKOListView()
@@ -83,6 +87,34 @@ void CVKOListView::SetItemHeight(int nHeight)
 {
     m_nRowHeight = nHeight >= 1 ? nHeight : 1;
     RecalcContent();
+}
+
+// The rows answer as a list box's do, so that tools that read list boxes (screen readers, the
+// tests that drive the program from outside) can read them too.
+LRESULT CVKOListView::OnGetCount(WPARAM, LPARAM)
+{
+    return m_pModel != NULL ? m_pModel->GetCount() : 0;
+}
+
+LRESULT CVKOListView::OnGetTextLength(WPARAM wParam, LPARAM)
+{
+    CVKOObject* pObject = m_pModel != NULL ? m_pModel->GetAt((int)wParam) : NULL;
+    return pObject != NULL ? pObject->GetText().GetLength() : LB_ERR;
+}
+
+LRESULT CVKOListView::OnGetText(WPARAM wParam, LPARAM lParam)
+{
+    CVKOObject* pObject = m_pModel != NULL ? m_pModel->GetAt((int)wParam) : NULL;
+    if (pObject == NULL || lParam == 0)
+        return LB_ERR;
+    CString text = pObject->GetText();
+    memcpy((LPTSTR)lParam, (LPCTSTR)text, (text.GetLength() + 1) * sizeof(TCHAR));
+    return text.GetLength();
+}
+
+LRESULT CVKOListView::OnGetItemHeight(WPARAM, LPARAM)
+{
+    return m_nRowHeight;
 }
 
 int CVKOListView::GetLastIndex()

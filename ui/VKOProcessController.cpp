@@ -48,10 +48,10 @@ BOOL CVKOProcessController::Create(const CString& windowName, const RECT& rect, 
         }
     }
 
-    // A desktop would give an overlapped window a caption that the device's top-level
-    // windows don't have: the pop-up style is there from the start. The device clips child
+    // A desktop gives every top-level window that is not a pop-up a caption, which the
+    // device's windows never have: there both kinds are pop-ups. The device clips child
     // windows always; the desktop only when asked.
-    DWORD dwStyle = WS_SYSMENU | WS_MAXIMIZEBOX | WS_CLIPCHILDREN | (m_bPopup ? WS_POPUP : 0);
+    DWORD dwStyle = WS_SYSMENU | WS_MAXIMIZEBOX | WS_CLIPCHILDREN | WS_POPUP;
     if (!CreateEx(0, className, windowName, dwStyle, rect, NULL, 0))
         return FALSE;
     SetWindowText(windowName);

@@ -17,7 +17,8 @@ public:
     CVKOProcessController();
     virtual ~CVKOProcessController();
 
-    // TRUE (the default): the window is a pop-up without a caption.
+    // TRUE (the default): the window is a pop-up. Either way it has no caption, as on the
+    // device, so on a desktop it is a pop-up always.
     void SetPopup(BOOL bPopup) { m_bPopup = bPopup; }
 
     // Registers className when the application has no class of that name (raises the

@@ -49,7 +49,10 @@ struct FindInstance
 BOOL CALLBACK FindInstanceWindow(HWND hWnd, LPARAM lParam)
 {
     FindInstance* pFind = (FindInstance*)lParam;
-    if (!::IsWindowVisible(hWnd) || ::GetWindow(hWnd, GW_OWNER) != NULL)
+    // Tool windows that never take the focus (an input panel, a menu bar) are not the
+    // program's window, though they are visible and have no owner.
+    if (!::IsWindowVisible(hWnd) || ::GetWindow(hWnd, GW_OWNER) != NULL ||
+        (::GetWindowLongW(hWnd, GWL_EXSTYLE) & (WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW)) != 0)
         return TRUE;
     DWORD pid = 0;
     ::GetWindowThreadProcessId(hWnd, &pid);
@@ -84,10 +87,18 @@ BOOL IsFirstInstance()
     if (hMutex != NULL && ::GetLastError() == ERROR_ALREADY_EXISTS)
     {
         ::CloseHandle(hMutex);
+        // The first copy may still be starting: its window can come a little later.
         FindInstance find = { path, NULL };
-        ::EnumWindows(FindInstanceWindow, (LPARAM)&find);
-        if (find.hWnd != NULL)
-            ::SetForegroundWindow(find.hWnd);
+        for (int nTry = 0; nTry < 40; nTry++)
+        {
+            ::EnumWindows(FindInstanceWindow, (LPARAM)&find);
+            if (find.hWnd != NULL)
+            {
+                ::SetForegroundWindow(find.hWnd);
+                break;
+            }
+            ::Sleep(250);
+        }
         return FALSE;
     }
     // The mutex stays open for the life of the process.

@@ -5,6 +5,7 @@
 #include "app/DownlinkHandler.h"
 #include "app/HistoryItem.h"
 #include "app/OutgoingMessage.h"
+#include "app/OutgoingQueue.h"
 #include "app/UserData.h"
 #include "messaging/Base64.h"
 #include "ui/AlphaImage.h"
@@ -208,16 +209,18 @@ protected:
         ASSERT_TRUE(CreateDirectoryW(app.c_str(), NULL));
         ASSERT_TRUE(CreateDirectoryW((tmp / L"outside").c_str(), NULL));
         ASSERT_TRUE(WriteFileBytes(tmp / L"outside\\keep.txt", "keep"));
-        store.reset(new CDataStore(&controller));
+        ASSERT_TRUE(controller.CreateWindowForMessages());
+        store = controller.GetDataStore();
         store->SetAppFolder(app.c_str());
         store->SetClock(&clock);
-        handler.reset(new CDownlinkHandler(store.get(), &controller));
+        handler.reset(new CDownlinkHandler(store, &controller));
     }
 
     void TearDown() override
     {
         handler.reset();
-        store.reset();
+        if (store != nullptr)
+            store->ClearAll();
     }
 
     // As the stream delivers them: elements inside one open root.
@@ -235,7 +238,7 @@ protected:
     std::wstring app;
     CFixedClock clock{1700000000};
     CTestController controller{_T("alice")};
-    std::unique_ptr<CDataStore> store;
+    CDataStore* store = nullptr;
     std::unique_ptr<CDownlinkHandler> handler;
 };
 
@@ -249,7 +252,8 @@ TEST_F(DownlinkTest, ElementsInAnyLetterCaseChangeTheStore)
         "<Setting KEY=\"gps_mode\" VALUE=\" 2\"/>"
         "<ARTICLES><Article ID=\"A1\" NAME=\"Box\" COUNT=\"5\"/><article id=\"A1\" name=\"Box2\" count=\"99999999999\"/></ARTICLES>"
         "<History_Item MESSAGE_GUID=\"g1\" TIMESTAMP=\"1700000000\" ACKED=\"0\" FAILED=\"7\" ITEM_COUNT=\"4\"/>"
-        "<Reliable_Response GUID=\"g1\" TYPE=\"PACKAGE_HEADER\" RESULT_CODE=\"SUCCESS\"/>"
+        "<history_item message_guid=\"g2\" timestamp=\"1700000000\" acked=\"0\" failed=\"0\" item_count=\"1\"/>"
+        "<Reliable_Response GUID=\"g2\" TYPE=\"PACKAGE_HEADER\" RESULT_CODE=\"SUCCESS\"/>"
         "<los/></update>"));
 
     ASSERT_EQ(3, store->GetEventCodes().GetSize());
@@ -287,10 +291,11 @@ TEST_F(DownlinkTest, ElementsInAnyLetterCaseChangeTheStore)
     EXPECT_TRUE(item->IsFailed());
     EXPECT_EQ(4, item->GetItemCount());
 
-    ASSERT_EQ(1u, controller.responses.size());
-    EXPECT_EQ(L"g1", W(controller.responses[0]->GetGuid()));
-    EXPECT_EQ(L"PACKAGE_HEADER", W(controller.responses[0]->GetType()));
-    EXPECT_EQ(L"SUCCESS", W(controller.responses[0]->GetResultCode()));
+    // The answer reached the controller, which acknowledged its registration.
+    CHistoryItem* answered = store->FindHistoryItem(_T("g2"));
+    ASSERT_NE((CHistoryItem*)NULL, answered);
+    EXPECT_TRUE(answered->IsAcked());
+    EXPECT_FALSE(answered->IsFailed());
     EXPECT_TRUE(controller.TakeMessages().empty());
 }
 
@@ -544,8 +549,8 @@ TEST_F(DownlinkTest, MalformedCallsAreIgnored)
     EXPECT_NE((CSetting*)NULL, store->FindSetting(_T("k")));
     // A history item without a timestamp is older than 7 days.
     EXPECT_EQ(0, store->GetHistory().GetSize());
-    ASSERT_EQ(1u, controller.responses.size());
-    EXPECT_EQ(L"", W(controller.responses[0]->GetGuid()));
+    // An answer without a guid names no queued document.
+    EXPECT_EQ(0, controller.GetQueue()->GetCount());
 
     // Nesting beyond the reader's limit ends the parse; nothing half-built is kept.
     std::string deep = "<ec id=\"deep\">";

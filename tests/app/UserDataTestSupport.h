@@ -1,6 +1,6 @@
 #pragma once
 // Helpers shared by the user data, data store, downlink and settings tests.
-#include "app/ControllerLink.h"
+#include "app/MainController.h"
 #include "app/DataStore.h"
 #include "app/DownlinkHandler.h"
 #include "app/OutgoingMessage.h"
@@ -32,66 +32,54 @@ private:
     __int64 m_now;
 };
 
-// The controller as the store and the handler see it: a user name, the answers it got, and a
-// hidden window whose posted messages the test collects.
-class CTestController : public CControllerLink
+// The program folder of a test's controller, made before the controller.
+struct CControllerFolder
+{
+    TempDir programFolder;
+};
+
+// The real main controller over a program folder of its own, with the user the test names.
+// Its window, made by CreateWindowForMessages, receives what the store and the handler post;
+// TakeMessages collects it.
+class CTestController : private CControllerFolder, public CMainController
 {
 public:
-    explicit CTestController(LPCTSTR user = _T("alice")) : m_user(user)
+    explicit CTestController(LPCTSTR user = _T("alice"))
+        : CMainController((programFolder.Path() + L"\\").c_str())
     {
-        WNDCLASSW wc = {};
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.hInstance = GetModuleHandleW(NULL);
-        wc.lpszClassName = L"TarvelTestControllerWindow";
-        RegisterClassW(&wc);
-        m_hWnd = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, NULL, wc.hInstance, NULL);
+        SetUser(user);
     }
     virtual ~CTestController()
     {
-        TakeMessages();
-        for (CReliableResponse* response : responses)
-            response->Release();
-        DestroyWindow(m_hWnd);
+        if (m_hWnd != NULL)
+        {
+            TakeMessages();
+            DestroyWindow();
+        }
     }
 
-    virtual CString GetUser() { return m_user; }
-    virtual void OnServerResult(CReliableResponse* response)
+    BOOL CreateWindowForMessages()
     {
-        response->AddRef();
-        responses.push_back(response);
+        return Create(_T("TARVELMobile"), CRect(0, 0, 240, 320), FALSE, _T("PROCESSCONTROLLER"));
     }
-    virtual HWND GetMessageWindow() { return m_hWnd; }
-
-    void SetUser(LPCTSTR user) { m_user = user; }
 
     // The texts of the WM_USER+12 messages posted since the last call, freed as the
-    // controller frees them; other messages are counted in otherMessages.
+    // controller frees them.
     std::vector<std::wstring> TakeMessages()
     {
         std::vector<std::wstring> texts;
         MSG msg;
-        while (PeekMessageW(&msg, m_hWnd, 0, 0, PM_REMOVE))
+        while (m_hWnd != NULL && PeekMessageW(&msg, m_hWnd, WM_CONTROLLER_MESSAGEBOX, WM_CONTROLLER_MESSAGEBOX, PM_REMOVE))
         {
-            if (msg.message == WM_CONTROLLER_MESSAGEBOX)
-            {
-                LPCTSTR text = GetMessageBoxText(msg.wParam);
-                texts.push_back(text != NULL ? text : L"<null>");
-                iconTypes.push_back((UINT)msg.lParam);
-                FreeMessageBoxText(msg.wParam);
-            }
-            else
-                otherMessages++;
+            LPCTSTR text = GetMessageBoxText(msg.wParam);
+            texts.push_back(text != NULL ? text : L"<null>");
+            iconTypes.push_back((UINT)msg.lParam);
+            FreeMessageBoxText(msg.wParam);
         }
         return texts;
     }
 
-    std::vector<CReliableResponse*> responses;
     std::vector<UINT> iconTypes;
-    int otherMessages = 0;
-
-private:
-    CString m_user;
-    HWND m_hWnd;
 };
 
 // Feeds a document, as the server's stream or a file would deliver it, to a handler.

@@ -1,5 +1,5 @@
 #include "LogOnTestSupport.h"
-#include "app/ControllerMessages.h"
+#include "app/SelfUpdate.h"
 #include "app/Settings.h"
 
 namespace

@@ -1,6 +1,6 @@
 #include "LogOnTestSupport.h"
 #include <stdlib.h>
-#include "app/ControllerMessages.h"
+#include "app/SelfUpdate.h"
 #include "app/Settings.h"
 #include "support/SettingsReset.h"
 
@@ -62,111 +62,79 @@ void PumpFor(DWORD ms, bool sentOnly)
 
 // --- CTestController -----------------------------------------------------------------------
 
-CTestController::CTestController(const std::wstring& folder)
-    : m_hWnd(NULL), m_pManager(NULL), m_refreshes(0), m_dataChanges(0), m_waitCursor(false), m_waitShows(0)
+namespace
 {
-    InitializeCriticalSection(&m_lock);
-    WNDCLASSW wc = {};
-    wc.lpfnWndProc = WindowProc;
-    wc.hInstance = GetModuleHandleW(NULL);
-    wc.lpszClassName = L"TarvelLogOnTestController";
-    RegisterClassW(&wc);
-    m_hWnd = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, NULL, wc.hInstance, NULL);
-    SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, (LONG_PTR)this);
 
-    m_store.reset(new CDataStore(this));
-    m_store->SetAppFolder(CString((folder + L"\\").c_str()));
-    m_queue.reset(new COutgoingQueue((folder + L"\\msg").c_str()));
-    m_service.reset(new CQueueService(m_queue.get(), m_store.get()));
+CTestController* gRecording = nullptr;
+
+}
+
+CTestController::CTestController(const std::wstring& folder)
+    : m_hGetMessage(NULL), m_hCallWndProc(NULL), m_refreshes(0), m_dataChanges(0), m_waitShows(0)
+{
+    m_main.reset(new CMainController((folder + L"\\").c_str()));
+    // The tests send the queue themselves, with clocks of their own.
+    m_main->GetSender()->Stop();
+    gRecording = this;
+    m_hGetMessage = SetWindowsHookExW(WH_GETMESSAGE, GetMessageHook, NULL, GetCurrentThreadId());
+    m_hCallWndProc = SetWindowsHookExW(WH_CALLWNDPROC, CallWndProcHook, NULL, GetCurrentThreadId());
+    m_main->Create(_T("TARVELMobile"), CRect(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)), FALSE,
+                   _T("PROCESSCONTROLLER"));
 }
 
 CTestController::~CTestController()
 {
-    m_service.reset();
-    m_queue.reset();
-    m_store.reset();
-    // Texts of boxes still queued belong to the window.
-    MSG msg;
-    while (PeekMessageW(&msg, m_hWnd, 0, 0, PM_REMOVE))
-        DispatchMessageW(&msg);
-    DestroyWindow(m_hWnd);
-    DeleteCriticalSection(&m_lock);
+    if (m_main->GetSafeHwnd() != NULL)
+        m_main->DestroyWindow();
+    m_main.reset();
+    if (m_hGetMessage != NULL)
+        UnhookWindowsHookEx(m_hGetMessage);
+    if (m_hCallWndProc != NULL)
+        UnhookWindowsHookEx(m_hCallWndProc);
+    gRecording = nullptr;
 }
 
-LRESULT CALLBACK CTestController::WindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
+void CTestController::Record(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    CTestController* self = (CTestController*)GetWindowLongPtrW(hWnd, GWLP_USERDATA);
-    if (self == NULL)
-        return DefWindowProcW(hWnd, message, wParam, lParam);
     switch (message)
     {
     case WM_CONTROLLER_WAITCURSOR:
-        self->m_waitCursor = lParam > 0;
-        self->m_waitShows += lParam > 0;
-        return 0;
+        m_waitShows += (LONG_PTR)lParam > 0;
+        break;
     case WM_CONTROLLER_REFRESH:
-        self->m_refreshes++;
-        return 0;
+        m_refreshes++;
+        break;
     case WM_VKO_DATA_CHANGED:
-        self->m_dataChanges++;
-        return 0;
+        m_dataChanges++;
+        break;
     case WM_CONTROLLER_MESSAGEBOX:
     {
         LPCTSTR text = GetMessageBoxText(wParam);
-        self->m_boxes.push_back(text != NULL ? text : L"<null>");
-        self->m_icons.push_back((UINT)lParam);
-        FreeMessageBoxText(wParam);
-        return 0;
+        m_boxes.push_back(text != NULL ? text : L"<null>");
+        m_icons.push_back((UINT)lParam);
+        break;
     }
     }
-    return DefWindowProcW(hWnd, message, wParam, lParam);
 }
 
-CString CTestController::GetUser()
+LRESULT CALLBACK CTestController::GetMessageHook(int code, WPARAM wParam, LPARAM lParam)
 {
-    EnterCriticalSection(&m_lock);
-    CString user = m_user;
-    LeaveCriticalSection(&m_lock);
-    return user;
+    MSG* msg = (MSG*)lParam;
+    CTestController* self = gRecording;
+    if (code == HC_ACTION && wParam == PM_REMOVE && self != nullptr && msg != nullptr && self->m_main != nullptr
+        && msg->hwnd == self->m_main->GetSafeHwnd())
+        self->Record(msg->message, msg->wParam, msg->lParam);
+    return CallNextHookEx(NULL, code, wParam, lParam);
 }
 
-void CTestController::SetUser(LPCTSTR pszUser)
+LRESULT CALLBACK CTestController::CallWndProcHook(int code, WPARAM wParam, LPARAM lParam)
 {
-    EnterCriticalSection(&m_lock);
-    m_user = pszUser;
-    LeaveCriticalSection(&m_lock);
-}
-
-void CTestController::OnServerResult(CReliableResponse* pResponse)
-{
-    m_service->OnServerResult(pResponse);
-}
-
-void CTestController::CommitServerResults()
-{
-    m_service->CommitResults();
-}
-
-CLogOnResult* CTestController::LogOn()
-{
-    ShowWaitCursor();
-    if (!GetUser().IsEmpty())
-    {
-        m_service->CommitResults();
-        m_store->SaveAll();
-        m_store->ClearAll();
-    }
-    SetUser(g_strUser);
-    CLogOnResult* result = m_pManager->LogOn();
-    if (result == NULL || !result->IsOk())
-    {
-        SetUser(_T(""));
-        HideWaitCursor();
-        return result;
-    }
-    m_store->LoadAll();
-    HideWaitCursor();
-    return result;
+    CWPSTRUCT* call = (CWPSTRUCT*)lParam;
+    CTestController* self = gRecording;
+    if (code == HC_ACTION && self != nullptr && call != nullptr && self->m_main != nullptr
+        && call->hwnd == self->m_main->GetSafeHwnd() && call->message == WM_CONTROLLER_WAITCURSOR)
+        self->Record(call->message, call->wParam, call->lParam);
+    return CallNextHookEx(NULL, code, wParam, lParam);
 }
 
 std::vector<std::wstring> CTestController::Boxes()
@@ -214,10 +182,8 @@ void LogOnTest::SetUp()
     ASSERT_TRUE(m_server->Do("data demo"));
 
     m_controller.reset(new CTestController(m_dir->Path()));
-    m_manager.reset(new CConnectionManager(m_controller.get(), &m_controller->Store()));
+    m_manager = &m_controller->Manager();
     m_manager->SetReconnectDelay(200);
-    m_controller->SetManager(m_manager.get());
-    SetControllerWindow(m_controller->GetMessageWindow());
     SetSelfUpdateHook(NULL);
     ResetSelfUpdateRequests();
     UseServer(m_server->Port());
@@ -225,8 +191,7 @@ void LogOnTest::SetUp()
 
 void LogOnTest::TearDown()
 {
-    m_manager.reset();
-    SetControllerWindow(NULL);
+    m_manager = nullptr;
     m_controller.reset();
     m_server.reset();
     m_dir.reset();

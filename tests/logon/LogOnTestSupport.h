@@ -10,7 +10,7 @@
 #include <vector>
 #include "afxwin.h"
 #include "app/ConnectionManager.h"
-#include "app/ControllerLink.h"
+#include "app/MainController.h"
 #include "app/DataStore.h"
 #include "app/OutgoingQueue.h"
 #include "app/QueueService.h"
@@ -26,54 +26,46 @@ std::wstring Wide(const CString& text);
 bool PumpUntil(const std::function<bool()>& condition, DWORD timeoutMs = 30000, bool sentOnly = false);
 void PumpFor(DWORD ms, bool sentOnly = false);
 
-// The main controller as the connection manager sees it until the real one exists: a window
-// on the test's thread that records the messages it gets, the data store, the queue and the
-// log-on steps of the controller.
-class CTestController : public CControllerLink
+// The real main controller over the test's folder, with its window on the test's thread,
+// and what that window gets: the messages the connection manager posts and sends to it are
+// seen on their way in (hooks of the test's thread), before the controller handles them.
+class CTestController
 {
 public:
     explicit CTestController(const std::wstring& folder);
-    virtual ~CTestController();
+    ~CTestController();
 
-    virtual CString GetUser();
-    virtual void OnServerResult(CReliableResponse* pResponse);
-    virtual void CommitServerResults();
-    virtual HWND GetMessageWindow() { return m_hWnd; }
+    CMainController& Main() { return *m_main; }
+    CString GetUser() { return m_main->GetUser(); }
+    HWND GetMessageWindow() { return m_main->GetSafeHwnd(); }
+    // The controller's log-on.
+    CLogOnResult* LogOn() { return m_main->LogOn(); }
 
-    void SetUser(LPCTSTR pszUser);
-    void SetManager(CConnectionManager* pManager) { m_pManager = pManager; }
-
-    // The controller's log-on: the previous user's files saved and the store emptied, the
-    // user set, the manager's log-on, and the new user's files loaded on success.
-    CLogOnResult* LogOn();
-
-    CDataStore& Store() { return *m_store; }
-    COutgoingQueue& Queue() { return *m_queue; }
-    CQueueService& Service() { return *m_service; }
+    CDataStore& Store() { return *m_main->GetDataStore(); }
+    COutgoingQueue& Queue() { return *m_main->GetQueue(); }
+    CQueueService& Service() { return *m_main->GetQueueService(); }
+    CConnectionManager& Manager() { return *m_main->GetConnectionManager(); }
 
     // What the window got.
     std::vector<std::wstring> Boxes();
     std::vector<UINT> BoxIcons();
     int Refreshes() const { return m_refreshes; }
     int DataChanges() const { return m_dataChanges; }
-    bool IsWaitCursorShown() const { return m_waitCursor; }
+    bool IsWaitCursorShown() const { return m_main->IsWaitCursorShown() != FALSE; }
     int WaitCursorShows() const { return m_waitShows; }
 
 private:
-    static LRESULT CALLBACK WindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK GetMessageHook(int code, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK CallWndProcHook(int code, WPARAM wParam, LPARAM lParam);
+    void Record(UINT message, WPARAM wParam, LPARAM lParam);
 
-    HWND m_hWnd;
-    CRITICAL_SECTION m_lock;
-    CString m_user;
-    CConnectionManager* m_pManager;
-    std::unique_ptr<CDataStore> m_store;
-    std::unique_ptr<COutgoingQueue> m_queue;
-    std::unique_ptr<CQueueService> m_service;
+    std::unique_ptr<CMainController> m_main;
+    HHOOK m_hGetMessage;
+    HHOOK m_hCallWndProc;
     std::vector<std::wstring> m_boxes;
     std::vector<UINT> m_icons;
     int m_refreshes;
     int m_dataChanges;
-    bool m_waitCursor;
     int m_waitShows;
 };
 
@@ -98,7 +90,7 @@ protected:
     std::unique_ptr<CWinApp> m_app;
     std::unique_ptr<CTestServer> m_server;
     std::unique_ptr<CTestController> m_controller;
-    std::unique_ptr<CConnectionManager> m_manager;
+    CConnectionManager* m_manager = nullptr;
     std::vector<BYTE> m_savedCount;
     bool m_hadCount = false;
 };

@@ -55,7 +55,7 @@ TEST_F(LogOnTest, TheSenderDeliversQueuedRegistrations)
         ASSERT_FALSE(guid.IsEmpty());
         CString file = queue.GetFilePath(guid);
 
-        CQueueSenderThread sender(m_manager.get(), &queue, &clock);
+        CQueueSenderThread sender(m_manager, &queue, &clock);
         if (!loggedOn)
         {
             // Nothing goes out while offline, and nothing is lost.
@@ -135,7 +135,7 @@ TEST_F(LogOnTest, RegistrationsWithLettersOutsideTheCodePageAreDelivered)
     CString file = m_controller->Queue().GetFilePath(guid);
 
     CShortPauseClock clock;
-    CQueueSenderThread sender(m_manager.get(), &m_controller->Queue(), &clock);
+    CQueueSenderThread sender(m_manager, &m_controller->Queue(), &clock);
     sender.SetService(&m_controller->Service());
     ASSERT_TRUE(sender.Start());
     bool removed = PumpUntil([&] { return FileText(file) == "<missing>"; });

@@ -3,7 +3,7 @@
 // updaters, signed or not), the request is written, the updater copied to the device root
 // of this process and started; and every way in which it must refuse.
 #include "LogOnTestSupport.h"
-#include "app/ControllerMessages.h"
+#include "app/SelfUpdate.h"
 #include "app/SelfUpdate.h"
 #include "app/Settings.h"
 #include "devices/UpdateManager.h"

@@ -76,3 +76,4 @@ private:
 };
 
 std::string HexDecode(const std::string& hex);
+

@@ -1,0 +1,443 @@
+// The program end to end: TarvelMobile.exe started as a process in a fresh folder, against
+// the test server, driven through its windows' messages.
+#include "program/ProgramHarness.h"
+#include <gtest/gtest.h>
+#include <memory>
+#include <regex>
+#include "support/Screenshot.h"
+#include "support/TempDir.h"
+#include "support/TestServer.h"
+
+namespace {
+
+testing::Environment* const gEnvironment =
+    testing::AddGlobalTestEnvironment(new CDeviceKeyEnvironment(L"ProgramTests"));
+
+const UINT kIdServerSettings = 32815;
+const UINT kIdOptions = 32816;
+const UINT kIdMenuExit = 32772;
+const UINT kIdMenuConnect = 32774;
+const int kUserNameId = 1001;
+const int kPasswordId = 1002;
+const int kSavePasswordId = 1003;
+const int kServerId = 1001;
+const int kPortId = 1002;
+const int kListId = 1002;
+
+std::wstring ScreenName()
+{
+    wchar_t size[32] = L"";
+    if (GetEnvironmentVariableW(L"TARVEL_EXPECT_SCREEN", size, 32) == 0)
+        swprintf(size, 32, L"%dx%d", GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    return size;
+}
+
+// Once every window of the program has painted.
+void Photograph(CProgramProcess& program, const std::wstring& page)
+{
+    EXPECT_TRUE(program.WaitPainted()) << "the program's windows did not finish painting";
+    std::wstring path = GetTestOutputPath((L"program-" + page + L"-" + ScreenName() + L".png").c_str());
+    EXPECT_TRUE(SaveScreenPng(path.c_str())) << "no picture of the " << std::string(page.begin(), page.end());
+}
+
+// The event codes of the demo data, in the order the server sends them: nm, or the id.
+std::vector<std::wstring> DemoEventCodes()
+{
+    std::vector<std::wstring> names;
+    std::string xml = ReadTextFile(TARVEL_DEMO_DATA);
+    std::regex ec("<ec\\s[^>]*>");
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), ec); it != std::sregex_iterator(); ++it)
+    {
+        std::string tag = it->str();
+        std::smatch m;
+        std::string name;
+        if (std::regex_search(tag, m, std::regex("\\snm=\"([^\"]*)\"")))
+            name = m[1];
+        if (name.empty() && std::regex_search(tag, m, std::regex("\\sid=\"([^\"]*)\"")))
+            name = m[1];
+        names.push_back(std::wstring(name.begin(), name.end()));
+    }
+    return names;
+}
+
+class ProgramTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_server.IsRunning()) << "no test server (run through run-with-screen.sh)";
+        ASSERT_TRUE(m_server.Do("credentials demo demo"));
+        ASSERT_TRUE(m_server.Do("data demo"));
+        ClearProgramKey();
+        ASSERT_TRUE(SetProgramString(L"settings", L"server", L"127.0.0.1"));
+        ASSERT_TRUE(SetProgramNumber(L"settings", L"port", m_server.Port()));
+        m_exe = m_folder / L"TarvelMobile.exe";
+        ASSERT_TRUE(CopyFileW(WindowsPath(TARVEL_PROGRAM_EXE).c_str(), m_exe.c_str(), FALSE));
+    }
+
+    void TearDown() override
+    {
+        for (auto& program : m_programs)
+            program->Kill();
+        m_programs.clear();
+        ClearProgramKey();
+        HKEY device = NULL;
+        wchar_t key[256] = L"";
+        GetEnvironmentVariableW(L"TARVEL_DEVICE_KEY", key, 256);
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, key, 0, KEY_SET_VALUE, &device) == ERROR_SUCCESS)
+        {
+            RegDeleteValueW(device, L"ClockSeconds");
+            RegCloseKey(device);
+        }
+    }
+
+    CProgramProcess& Start()
+    {
+        m_programs.push_back(std::make_unique<CProgramProcess>());
+        EXPECT_TRUE(m_programs.back()->Start(m_exe)) << "could not start the program: " << GetLastError();
+        return *m_programs.back();
+    }
+
+    // The log-on page of the running program: its user name field.
+    HWND WaitLogOnPage(HWND main)
+    {
+        HWND user = NULL;
+        WaitFor([&] { return (user = FindControl(main, kUserNameId, L"Edit")) != NULL; });
+        return user;
+    }
+
+    // The main menu page: the page whose title counts the unsent items.
+    static HWND FindMainMenu(HWND main)
+    {
+        return FindDescendant(main, [](HWND hwnd) {
+            return IsWindowVisible(hwnd) && WindowText(hwnd).rfind(L"Unsent items: ", 0) == 0;
+        });
+    }
+
+    // Types the user and password into the log-on page and logs on; the main menu page once
+    // it shows, else NULL. A message box on the way (the offline notice) is dismissed and its
+    // text kept in pBoxText.
+    HWND LogOn(CProgramProcess& program, HWND main, const std::wstring& user, const std::wstring& password,
+               bool savePassword = false, std::wstring* pBoxText = nullptr)
+    {
+        HWND userField = WaitLogOnPage(main);
+        if (userField == NULL)
+            return NULL;
+        HWND page = GetParent(userField);
+        TypeText(userField, user);
+        TypeText(FindControl(page, kPasswordId, L"Edit"), password);
+        HWND save = FindControl(page, kSavePasswordId);
+        if (save != NULL)
+            PostMessageW(save, BM_SETCHECK, savePassword ? BST_CHECKED : BST_UNCHECKED, 0);
+        PostCommand(page, IDOK);
+        HWND menu = NULL;
+        WaitFor([&] {
+            HWND box = NULL;
+            std::wstring text = program.OpenMessageBoxText(&box);
+            if (!text.empty() && box != NULL)
+            {
+                if (pBoxText != nullptr)
+                    *pBoxText = text;
+                PostCommand(box, IDOK);
+                WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); });
+            }
+            return (menu = FindMainMenu(main)) != NULL || !program.IsRunning();
+        }, 30000);
+        return menu;
+    }
+
+    // Exit from the main menu: the program ends by itself, with exit code 0.
+    void ExitFromMenu(CProgramProcess& program, HWND menu)
+    {
+        PostCommand(menu, kIdMenuExit);
+        DWORD code = 1;
+        ASSERT_TRUE(program.WaitExit(30000, &code)) << "the program did not end after Exit";
+        EXPECT_EQ(0u, code);
+    }
+
+    // One run of the program: an online log-on as the demo user, the event codes shown, Exit.
+    void RunOnline(bool savePassword)
+    {
+        CProgramProcess& program = Start();
+        HWND main = program.WaitMainWindow();
+        ASSERT_NE(nullptr, main);
+        HWND menu = LogOn(program, main, L"demo", L"demo", savePassword);
+        ASSERT_NE(nullptr, menu);
+        HWND list = FindControl(menu, kListId);
+        ASSERT_TRUE(WaitFor([&] { return ListRows(list) == DemoEventCodes(); }));
+        ExitFromMenu(program, menu);
+    }
+
+    void DismissBox(CProgramProcess& program, HWND box)
+    {
+        PostCommand(box, IDOK);
+        EXPECT_TRUE(WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box) || !program.IsRunning(); }));
+    }
+
+    CTestServer m_server;
+    TempDir m_folder;
+    std::wstring m_exe;
+    std::vector<std::unique_ptr<CProgramProcess>> m_programs;
+};
+
+TEST_F(ProgramTest, OnlineLogOnShowsTheEventCodesAndExitEndsTheProgram)
+{
+    CProgramProcess& program = Start();
+    HWND main = program.WaitMainWindow();
+    ASSERT_NE(nullptr, main);
+    // Full screen below the device's top bar.
+    RECT rc;
+    GetWindowRect(main, &rc);
+    EXPECT_EQ(0, rc.left);
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), rc.right);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), rc.bottom);
+    ASSERT_NE(nullptr, WaitLogOnPage(main));
+    Photograph(program, L"logon");
+
+    HWND menu = LogOn(program, main, L"demo", L"demo");
+    ASSERT_NE(nullptr, menu) << "no main menu after an online log-on";
+    HWND list = FindControl(menu, kListId);
+    ASSERT_NE(nullptr, list);
+    std::vector<std::wstring> expected = DemoEventCodes();
+    ASSERT_FALSE(expected.empty());
+    EXPECT_TRUE(WaitFor([&] { return ListRows(list) == expected; }))
+        << "the main menu does not list the demo data's event codes in the server's order";
+    EXPECT_EQ(L"Unsent items: 0", WindowText(menu));
+    EXPECT_EQ(1, m_server.LogOns());
+    Photograph(program, L"mainmenu");
+
+    ExitFromMenu(program, menu);
+    EXPECT_TRUE(TopWindows(program.Pid()).empty());
+    std::wstring user;
+    EXPECT_TRUE(GetProgramString(L"settings", L"user", user));
+    EXPECT_EQ(L"demo", user);
+    // The user's data was written whole to the user's folder: it holds the event codes.
+    std::string data;
+    ASSERT_TRUE(ReadFileBytes(m_folder / L"demo\\data.dat", data)) << "no data file after Exit";
+    for (const std::wstring& name : expected)
+        EXPECT_NE(std::string::npos, data.find(std::string(name.begin(), name.end())));
+}
+
+TEST_F(ProgramTest, OfflineLogOnUsesTheStoredCredentialsAndData)
+{
+    ASSERT_NO_FATAL_FAILURE(RunOnline(false));
+    // The server is gone: nothing listens on its port any more.
+    CDeadPort unreachable;
+    ASSERT_TRUE(SetProgramNumber(L"settings", L"port", unreachable.Port()));
+    CProgramProcess& second = Start();
+    HWND main = second.WaitMainWindow();
+    ASSERT_NE(nullptr, main);
+    std::wstring notice;
+    HWND menu = LogOn(second, main, L"demo", L"demo", false, &notice);
+    ASSERT_NE(nullptr, menu) << "no main menu after an offline log-on:\n" << DescribeWindows(second.Pid());
+    EXPECT_EQ(L"You are now offline as 'demo'\n\nYou need to log in to send data", notice);
+    EXPECT_EQ(1, m_server.LogOns());
+    HWND list = FindControl(menu, kListId);
+    EXPECT_TRUE(WaitFor([&] { return ListRows(list) == DemoEventCodes(); }))
+        << "the offline main menu lacks the stored event codes";
+    ExitFromMenu(second, menu);
+}
+
+TEST_F(ProgramTest, DisconnectAndConnectFromTheMainMenu)
+{
+    CProgramProcess& program = Start();
+    HWND main = program.WaitMainWindow();
+    ASSERT_NE(nullptr, main);
+    HWND menu = LogOn(program, main, L"demo", L"demo");
+    ASSERT_NE(nullptr, menu);
+    ASSERT_EQ(1, m_server.LogOns());
+
+    // Online: the button disconnects, and the server sees the connection close.
+    PostCommand(menu, kIdMenuConnect);
+    EXPECT_EQ("ok", m_server.Command("wait-closed 10000").substr(0, 2)) << "the program did not disconnect";
+    // Offline: the button starts a log-on above the main menu, which comes back after it.
+    PostCommand(menu, kIdMenuConnect);
+    HWND user = WaitLogOnPage(main);
+    ASSERT_NE(nullptr, user) << DescribeWindows(program.Pid());
+    EXPECT_FALSE(IsWindowVisible(menu));
+    HWND again = LogOn(program, main, L"demo", L"demo");
+    ASSERT_NE(nullptr, again) << DescribeWindows(program.Pid());
+    EXPECT_EQ(2, m_server.LogOns());
+    EXPECT_TRUE(WaitFor([&] { return ListRows(FindControl(again, kListId)) == DemoEventCodes(); }));
+    ExitFromMenu(program, again);
+}
+
+TEST_F(ProgramTest, PasswordIsPrefilledOnlyWhenSaved)
+{
+    for (bool save : { true, false })
+    {
+        SCOPED_TRACE(save ? "saved" : "not saved");
+        ASSERT_NO_FATAL_FAILURE(RunOnline(save));
+        CProgramProcess& next = Start();
+        HWND main = next.WaitMainWindow();
+        ASSERT_NE(nullptr, main);
+        HWND user = WaitLogOnPage(main);
+        ASSERT_NE(nullptr, user);
+        HWND page = GetParent(user);
+        EXPECT_EQ(L"demo", WindowText(user));
+        EXPECT_EQ(save ? L"demo" : L"", WindowText(FindControl(page, kPasswordId, L"Edit")));
+        DWORD_PTR check = 0;
+        SendMessageTimeoutW(FindControl(page, kSavePasswordId), BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 5000, &check);
+        EXPECT_EQ(save ? (DWORD_PTR)BST_CHECKED : (DWORD_PTR)BST_UNCHECKED, check);
+        next.Kill();
+    }
+}
+
+TEST_F(ProgramTest, LogOnPageErrors)
+{
+    struct Case { const wchar_t* user; const wchar_t* password; const wchar_t* message; };
+    // The server's refusal comes as a notification (its text is covered by the log-on tests).
+    const Case cases[] = {
+        { L"", L"demo", L"Username may not be empty" },
+        { L"demo", L"", L"Password may not be empty" },
+        { L"demo", L"wrong", nullptr },
+    };
+    CProgramProcess& program = Start();
+    HWND main = program.WaitMainWindow();
+    ASSERT_NE(nullptr, main);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.user) + L"/" + c.password));
+        HWND user = WaitLogOnPage(main);
+        ASSERT_NE(nullptr, user);
+        HWND page = GetParent(user);
+        TypeText(user, c.user);
+        TypeText(FindControl(page, kPasswordId, L"Edit"), c.password);
+        PostCommand(page, IDOK);
+        HWND box = c.message != nullptr ? program.WaitMessageBox(c.message) : program.WaitNotification();
+        ASSERT_NE(nullptr, box) << DescribeWindows(program.Pid());
+        DismissBox(program, box);
+        // Still on the log-on page, no main menu.
+        EXPECT_EQ(nullptr, FindMainMenu(main));
+        EXPECT_NE(nullptr, WaitLogOnPage(main));
+    }
+}
+
+TEST_F(ProgramTest, ServerSettingsPageStoresIpAndPort)
+{
+    CProgramProcess& program = Start();
+    HWND main = program.WaitMainWindow();
+    ASSERT_NE(nullptr, main);
+    HWND user = WaitLogOnPage(main);
+    ASSERT_NE(nullptr, user);
+    PostCommand(GetParent(user), kIdServerSettings);
+    HWND server = NULL;
+    ASSERT_TRUE(WaitFor([&] {
+        server = FindDescendant(main, [&](HWND hwnd) {
+            return IsWindowVisible(hwnd) && GetDlgCtrlID(hwnd) == kServerId && GetParent(hwnd) != GetParent(user);
+        });
+        return server != NULL;
+    })) << "no server settings page";
+    HWND page = GetParent(server);
+    HWND port = FindControl(page, kPortId, L"Edit");
+    ASSERT_NE(nullptr, port);
+    EXPECT_EQ(L"127.0.0.1", WindowText(server));
+    EXPECT_EQ(std::to_wstring(m_server.Port()), WindowText(port));
+    // Digits only: the field refuses other characters as they are typed.
+    EXPECT_TRUE(GetWindowLongW(port, GWL_STYLE) & ES_NUMBER);
+    Photograph(program, L"server");
+
+    const wchar_t* refused[] = { L"65536", L"99999999999", L"80a" };
+    for (const wchar_t* text : refused)
+    {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(text)));
+        TypeText(port, text);
+        PostCommand(page, IDOK);
+        HWND box = program.WaitMessageBox(L"The port must be a number from 0 to 65535.");
+        ASSERT_NE(nullptr, box) << DescribeWindows(program.Pid());
+        DismissBox(program, box);
+        DWORD stored = 0;
+        EXPECT_TRUE(GetProgramNumber(L"settings", L"port", stored));
+        EXPECT_EQ(m_server.Port(), stored);
+    }
+    TypeText(server, L"10.20.30.40");
+    TypeText(port, L"65535");
+    PostCommand(page, IDOK);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(page) || !IsWindow(page); })) << "the page stayed";
+    std::wstring storedServer;
+    DWORD storedPort = 0;
+    EXPECT_TRUE(GetProgramString(L"settings", L"server", storedServer));
+    EXPECT_TRUE(GetProgramNumber(L"settings", L"port", storedPort));
+    EXPECT_EQ(L"10.20.30.40", storedServer);
+    EXPECT_EQ(65535u, storedPort);
+}
+
+TEST_F(ProgramTest, OptionsPageStoresTheScanPolicy)
+{
+    CProgramProcess& program = Start();
+    HWND main = program.WaitMainWindow();
+    ASSERT_NE(nullptr, main);
+    HWND user = WaitLogOnPage(main);
+    ASSERT_NE(nullptr, user);
+    const int choices[] = { 2, 1, 0 };
+    for (int choice : choices)
+    {
+        SCOPED_TRACE(choice);
+        PostCommand(GetParent(user), kIdOptions);
+        HWND list = NULL;
+        ASSERT_TRUE(WaitFor([&] {
+            list = FindDescendant(main, [&](HWND hwnd) {
+                return IsWindowVisible(hwnd) && ListRows(hwnd).size() == 3;
+            });
+            return list != NULL;
+        })) << "no options page";
+        EXPECT_EQ((std::vector<std::wstring>{ L"No warning", L"Ask if the barcode should be registered",
+                                              L"Show warning. Barcode is not registered" }),
+                  ListRows(list));
+        if (choice == 2)
+        {
+            Photograph(program, L"options");
+        }
+        TapRow(list, choice);
+        ASSERT_TRUE(WaitFor([&] { return !IsWindow(list) || !IsWindowVisible(list); })) << "the page stayed";
+        DWORD stored = 99;
+        EXPECT_TRUE(GetProgramNumber(L"settings", L"scanmd", stored));
+        EXPECT_EQ((DWORD)choice, stored);
+    }
+}
+
+TEST_F(ProgramTest, SecondStartBringsTheFirstToTheFrontAndEnds)
+{
+    CProgramProcess& first = Start();
+    HWND main = first.WaitMainWindow();
+    ASSERT_NE(nullptr, main);
+    ASSERT_NE(nullptr, WaitLogOnPage(main));
+    // Something else in front first.
+    HWND other = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50,
+                                 NULL, NULL, NULL, NULL);
+    ASSERT_NE(nullptr, other);
+    SetForegroundWindow(other);
+    DestroyWindow(other);
+
+    CProgramProcess& second = Start();
+    DWORD code = 99;
+    EXPECT_TRUE(second.WaitExit(30000, &code)) << "the second copy kept running";
+    EXPECT_TRUE(TopWindows(second.Pid()).empty());
+    EXPECT_TRUE(first.IsRunning());
+    EXPECT_TRUE(WaitFor([&] { return GetForegroundWindow() == main; }, 10000))
+        << "the first copy is not in front:\n" << DescribeWindows(first.Pid());
+}
+
+TEST_F(ProgramTest, ClockGuardRefusesAClockInThePast)
+{
+    wchar_t key[256] = L"";
+    ASSERT_NE(0u, GetEnvironmentVariableW(L"TARVEL_DEVICE_KEY", key, 256));
+    // 2003-01-01 00:00:00 UTC.
+    const wchar_t seconds[] = L"1041379200";
+    ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueW(HKEY_CURRENT_USER, key, L"ClockSeconds", REG_SZ, seconds,
+                                             sizeof(seconds)));
+    CProgramProcess& program = Start();
+    std::wstring text;
+    HWND box = NULL;
+    ASSERT_TRUE(WaitFor([&] { text = program.OpenMessageBoxText(&box); return !text.empty() || !program.IsRunning(); }));
+    EXPECT_EQ(L"System time is in the past(1/1/2003 12:00 AM) and must be corrected before running TARVELMobile.",
+              text);
+    // Nothing else was started.
+    EXPECT_EQ(nullptr, program.WaitMainWindow(500));
+    PostCommand(box, IDOK);
+    DWORD code = 0;
+    EXPECT_TRUE(program.WaitExit(20000, &code)) << "the program stayed after the clock message";
+    EXPECT_EQ(0, m_server.Connections());
+}
+
+} // namespace
