@@ -82,6 +82,22 @@
 #define IDS_MENU                    50057
 #define IDS_SOFTKEY_CANCEL          50060
 
+// Property rows, their editors and the list and date/time dialogs.
+#define IDS_CLEAR                   50013
+#define IDS_NONE                    50016   // "<None>", the empty choice of option lists
+#define IDS_ENTER_TEXT              50018   // "<Enter text>", free text instead of an option
+#define IDS_NO_MATCHES              50031
+#define IDS_SIGNED                  50035
+#define IDS_PICTURE_TAKEN           50036
+#define IDS_NOT_AVAILABLE           50037
+#define IDS_PICTURE                 50038
+#define IDS_INVALID_DATE            50051
+#define IDS_INVALID_TIME            50052
+#define IDS_DELETE                  50126
+#define IDS_NOW                     50135
+#define IDS_TODAY                   50136
+#define IDS_INVALID_EMAIL           51400
+#define IDS_EDITOR_NOT_AVAILABLE    51401   // a row whose editor this program does not have
 // Start-up, the log-on page and the settings pages.
 #define IDS_USERNAME_EMPTY      65000
 #define IDS_PASSWORD_EMPTY      65005
