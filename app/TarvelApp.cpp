@@ -70,6 +70,7 @@ BOOL CTarvelApp::InitInstance()
 
     AfxEnableControlContainer();
     SetRegistryKey(_T("Velmora"));
+    CPropertyEditorHooks::Install(&m_editors);
 
     m_pController = new CMainController();
     m_pMainWnd = m_pController;
@@ -85,5 +86,6 @@ int CTarvelApp::ExitInstance()
     m_pMainWnd = NULL;
     delete m_pController;
     m_pController = NULL;
+    CPropertyEditorHooks::Install(NULL);
     return CVKOApp::ExitInstance();
 }

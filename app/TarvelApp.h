@@ -1,8 +1,10 @@
 #pragma once
 // The application objects: CVKOApp, whose message loop releases the objects handed to the
 // thread's release scope after each burst of messages, and CTarvelApp, which checks the
-// device clock, sets the registry root and makes the main controller's full-screen window.
+// device clock, sets the registry root, installs the device-backed property editors and makes
+// the main controller's full-screen window.
 #include "afxwin.h"
+#include "app/DevicePropertyEditors.h"
 
 class CMainController;
 
@@ -37,4 +39,6 @@ public:
 
 private:
     CMainController* m_pController;
+    // The property rows' editors that stand on the devices (signatures, pictures, HTML, links).
+    CDevicePropertyEditors m_editors;
 };

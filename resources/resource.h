@@ -96,8 +96,8 @@
 #define IDS_DELETE                  50126
 #define IDS_NOW                     50135
 #define IDS_TODAY                   50136
-#define IDS_INVALID_EMAIL           51400
-#define IDS_EDITOR_NOT_AVAILABLE    51401   // a row whose editor this program does not have
+#define IDS_INVALID_EMAIL           51900
+#define IDS_EDITOR_NOT_AVAILABLE    51901   // a row whose editor this program does not have
 // Start-up, the log-on page and the settings pages.
 #define IDS_USERNAME_EMPTY      65000
 #define IDS_PASSWORD_EMPTY      65005
