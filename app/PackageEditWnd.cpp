@@ -150,8 +150,7 @@ CPackageEditWnd::CPackageEditWnd(CPackageHeader* pRegistration, BOOL bPicturesEn
       m_bPicturesEnabled(bPicturesEnabled ? 1 : 0),
       m_bTypedMode(IsOpticonH21() ? 1 : 0),
       m_pImages(pImages),
-      m_pOwnImages(NULL),
-      m_bListening(FALSE)
+      m_pOwnImages(NULL)
 {
     if (m_pRegistration != NULL)
         m_pRegistration->AddRef();
@@ -246,31 +245,13 @@ void CPackageEditWnd::OnShown()
 {
     CScannerWindow::GetInstance()->Start();
     if (!m_bTypedMode)
-        StartListening();
+        m_scanner.Start(m_hWnd);
 }
 
 void CPackageEditWnd::OnHidden()
 {
     // The scanner keeps running for the page above.
-    StopListening();
-}
-
-void CPackageEditWnd::StartListening()
-{
-    CScanSource* pScanner = CScanSource::GetActive();
-    if (pScanner == NULL || m_hWnd == NULL)
-        return;
-    pScanner->AddListener(m_hWnd, WM_VKO_PAGE_SCAN, 0);
-    m_bListening = TRUE;
-}
-
-void CPackageEditWnd::StopListening()
-{
-    if (!m_bListening)
-        return;
-    m_bListening = FALSE;
-    if (CScanSource* pScanner = CScanSource::GetActive())
-        pScanner->RemoveListener(m_hWnd);
+    m_scanner.Stop();
 }
 
 LRESULT CPackageEditWnd::OnScan(WPARAM wParam, LPARAM lParam)
@@ -346,7 +327,7 @@ void CPackageEditWnd::OnCancelCommand()
 
 void CPackageEditWnd::OnDestroy()
 {
-    StopListening();
+    m_scanner.Stop();
     CScanEvent::DiscardPosted(m_hWnd, WM_VKO_PAGE_SCAN);
     CVKOLayoutWnd::OnDestroy();
 }

@@ -18,6 +18,7 @@
 // model, whose scanner types its codes, it collects typed characters up to ";" instead.
 // The header's back button (and IDCANCEL) deletes the registration's picture files and
 // closes the page; the packages stay in the record. User-interface thread only.
+#include "app/PageScanListener.h"
 #include "app/RecordLists.h"
 #include "ui/CustomButton.h"
 #include "ui/VKOItemRenderer.h"
@@ -76,7 +77,7 @@ public:
     CCustomButton& GetFinishButton() { return m_finishButton; }
     CPackageHeader* GetRegistration() const { return m_pRegistration; }
     BOOL IsTypedMode() const { return m_bTypedMode != 0; }
-    BOOL IsListening() const { return m_bListening; }
+    BOOL IsListening() const { return m_scanner.IsListening(); }
 
     virtual BOOL PreTranslateMessage(MSG* pMsg);
 
@@ -92,8 +93,6 @@ protected:
     virtual void OnRefresh();
     virtual void CreateContent(const RECT& rect);
 
-    void StartListening();
-    void StopListening();
     void OnRowSelected(WPARAM wObject, LPARAM lRow);
     void OnRowAction(WPARAM wObject, LPARAM lRow);
     void OnBack();
@@ -115,5 +114,5 @@ protected:
     CString m_typed;
     CImageProvider* m_pImages;
     CImageProvider* m_pOwnImages;
-    BOOL m_bListening;
+    CPageScanListener m_scanner;
 };
