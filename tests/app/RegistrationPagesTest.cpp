@@ -222,8 +222,11 @@ TEST_F(PackagePageTest, TheHeaderCountsThePackagesAndFinishWaitsForTheFirst)
 
     Tap(pPage->GetManualButton().m_hWnd);
     Tap(pPage->GetFinishButton().m_hWnd);
+    // The device's keys and soft keys send the same commands.
+    pPage->PostMessage(WM_COMMAND, IDC_PACKAGES_MANUAL, 0);
+    pPage->PostMessage(WM_COMMAND, IDOK, 0);
     Settle();
-    EXPECT_EQ((std::vector<std::wstring>{ L"manual", L"finish" }), events.log);
+    EXPECT_EQ((std::vector<std::wstring>{ L"manual", L"finish", L"manual", L"finish" }), events.log);
     // The page decides nothing: it is still there, and so are the packages.
     EXPECT_EQ(pPage, s_pProcess->GetTopPage());
     EXPECT_EQ(2, registration->GetLineCount());
