@@ -98,6 +98,12 @@ CPictureAttachment::~CPictureAttachment()
 {
 }
 
+void CPictureAttachment::SetLine(const CPackageLine* line)
+{
+    SetBarcode(line != NULL ? (LPCTSTR)line->GetBarcode() : NULL);
+    SetLineGuid(line != NULL ? (LPCTSTR)line->GetGuid() : NULL);
+}
+
 CXMLElement* CPictureAttachment::ToXml() const
 {
     CFileElement file(m_filePath);
@@ -241,6 +247,32 @@ void CPackageHeader::RemovePicture(LPCTSTR barcode)
         if (((CPictureAttachment*)m_pictures.GetAt(i))->GetBarcode() == wanted)
             DropPicture(i);
     }
+}
+
+void CPackageHeader::RemoveLinePictures(const CPackageLine* line)
+{
+    if (line == NULL)
+        return;
+    for (INT_PTR i = m_pictures.GetSize() - 1; i >= 0; i--)
+    {
+        const CPictureAttachment* picture = (const CPictureAttachment*)m_pictures.GetAt(i);
+        BOOL ofLine = picture->GetLineGuid().IsEmpty() ? picture->GetBarcode() == line->GetBarcode()
+                                                       : picture->GetLineGuid() == line->GetGuid();
+        if (ofLine)
+            DropPicture(i);
+    }
+}
+
+BOOL CPackageHeader::DeleteLine(CPackageLine* line)
+{
+    if (line == NULL)
+        return FALSE;
+    // The line may hold the only reference left once it is removed.
+    line->AddRef();
+    RemoveLinePictures(line);
+    BOOL removed = RemoveLine(line);
+    line->Release();
+    return removed;
 }
 
 void CPackageHeader::RemoveAllPictures()

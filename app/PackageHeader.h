@@ -30,7 +30,9 @@ public:
 
     const CString& GetGuid() const { return m_guid; }
     const CString& GetBarcode() const { return m_barcode; }
-    void SetBarcode(LPCTSTR barcode) { m_barcode = barcode ? barcode : _T(""); }
+    // Without control characters and trimmed, however it was entered: a scanner's group
+    // separator is no part of the number, and no document may carry one.
+    void SetBarcode(LPCTSTR barcode) { m_barcode = StripControlChars(barcode); }
     __int64 GetScanTime() const { return m_scanTime; }
     void SetScanTime(__int64 time) { m_scanTime = time; }
     // Kilograms; 0 means that no weight was given.
@@ -63,6 +65,12 @@ public:
     const CString& GetId() const { return m_id; }
     const CString& GetBarcode() const { return m_barcode; }
     void SetBarcode(LPCTSTR barcode) { m_barcode = barcode ? barcode : _T(""); }
+    // The guid of the package line the picture was taken of: two lines may share a barcode,
+    // and deleting one of them must leave the other's pictures.
+    const CString& GetLineGuid() const { return m_lineGuid; }
+    void SetLineGuid(LPCTSTR guid) { m_lineGuid = guid ? guid : _T(""); }
+    // The line's barcode and guid.
+    void SetLine(const CPackageLine* line);
     const CString& GetIadi() const { return m_iadi; }
     void SetIadi(LPCTSTR text) { m_iadi = text ? text : _T(""); }
     const CString& GetIac() const { return m_iac; }
@@ -77,6 +85,7 @@ public:
 private:
     CString m_id;
     CString m_barcode;
+    CString m_lineGuid;
     CString m_iadi;
     CString m_iac;
     CString m_filePath;
@@ -133,6 +142,11 @@ public:
     void AddPicture(CPictureAttachment* picture);
     // Removes every picture of exactly that barcode and deletes their files.
     void RemovePicture(LPCTSTR barcode);
+    // Removes the pictures taken of that line and deletes their files; a picture that knows
+    // no line is taken as the line's when it has the line's barcode.
+    void RemoveLinePictures(const CPackageLine* line);
+    // The line's pictures, then the line itself; TRUE when the line was there.
+    BOOL DeleteLine(CPackageLine* line);
     void RemoveAllPictures();
     const CPtrArray& GetPictures() const { return m_pictures; }
 

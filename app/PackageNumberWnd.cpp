@@ -39,7 +39,7 @@ BEGIN_MESSAGE_MAP(CPackageNumberWnd, CKeypadPage)
 END_MESSAGE_MAP()
 
 CPackageNumberWnd::CPackageNumberWnd()
-    : CKeypadPage(IDS_PAGE_PACKAGE_NUMBER), m_bListening(FALSE)
+    : CKeypadPage(IDS_PAGE_PACKAGE_NUMBER)
 {
 }
 
@@ -64,20 +64,7 @@ void CPackageNumberWnd::ConfigureKeypad(CKeypadWnd* pKeypad)
 void CPackageNumberWnd::CreateContent(const RECT& rect)
 {
     CKeypadPage::CreateContent(rect);
-    if (CScanSource* pScanner = CScanSource::GetActive())
-    {
-        pScanner->AddListener(m_hWnd, WM_VKO_PAGE_SCAN, 0);
-        m_bListening = TRUE;
-    }
-}
-
-void CPackageNumberWnd::StopListening()
-{
-    if (!m_bListening)
-        return;
-    m_bListening = FALSE;
-    if (CScanSource* pScanner = CScanSource::GetActive())
-        pScanner->RemoveListener(m_hWnd);
+    m_scanner.Start(m_hWnd);
 }
 
 LRESULT CPackageNumberWnd::OnScan(WPARAM wParam, LPARAM lParam)
@@ -115,7 +102,7 @@ void CPackageNumberWnd::OnKeypadOk()
     }
     Answer();
     // Before the event: its handler may push the next page, which listens in its turn.
-    StopListening();
+    m_scanner.Stop();
     FireStringEvent(m_numberEvent, number);
     OnClose();
 }
@@ -124,14 +111,14 @@ void CPackageNumberWnd::OnKeypadCancel()
 {
     if (!Answer())
         return;
-    StopListening();
+    m_scanner.Stop();
     OnClose();
 }
 
 void CPackageNumberWnd::OnDestroy()
 {
     // A page taken away with its process never saw OK or cancel.
-    StopListening();
+    m_scanner.Stop();
     CScanEvent::DiscardPosted(m_hWnd, WM_VKO_PAGE_SCAN);
     CKeypadPage::OnDestroy();
 }

@@ -13,6 +13,7 @@
 //
 // User-interface thread only.
 #include "app/KeypadPage.h"
+#include "app/PageScanListener.h"
 
 class CPackageNumberWnd : public CKeypadPage
 {
@@ -36,11 +37,10 @@ protected:
     virtual CKeypadWnd* NewKeypad();
     virtual void ConfigureKeypad(CKeypadWnd* pKeypad);
     virtual BOOL RecreatesBarFirst() const { return TRUE; }
-    void StopListening();
 
     afx_msg LRESULT OnScan(WPARAM wParam, LPARAM lParam);
     afx_msg void OnDestroy();
     DECLARE_MESSAGE_MAP()
 
-    BOOL m_bListening;
+    CPageScanListener m_scanner;
 };

@@ -3,6 +3,7 @@
 #include "app/HistoryItem.h"
 #include "app/PackageHeader.h"
 #include "app/UserData.h"
+#include <algorithm>
 
 CHistoryList::CHistoryList(CDataStore* pStore)
     : m_pStore(pStore)
@@ -18,6 +19,15 @@ void CHistoryList::Reload()
     // The copy carries one reference per entry: they become the list's.
     m_pStore->CopyHistory(m_items);
     Sort();
+}
+
+void CHistoryList::Sort()
+{
+    CHistoryItem** first = (CHistoryItem**)m_items.GetData();
+    CHistoryItem** last = first + m_items.GetSize();
+    std::reverse(first, last);
+    std::stable_sort(first, last, [](const CHistoryItem* a, const CHistoryItem* b)
+                     { return a->GetTimestamp() > b->GetTimestamp(); });
 }
 
 CString CHistoryList::GetKey(CVKOObject* pItem)

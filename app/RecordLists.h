@@ -19,6 +19,9 @@ public:
 
     void Reload();
     virtual CString GetKey(CVKOObject* pItem);
+    // Newer timestamps first; of two in the same second the one added later, since the
+    // store keeps its entries in the order they were added.
+    virtual void Sort();
 
 private:
     CDataStore* m_pStore;

@@ -141,3 +141,15 @@
 #define IDS_PAGE_PACKAGE_NUMBER     51300
 #define IDS_PAGE_WEIGHT             51301
 #define IDS_PAGE_ROUTE_NUMBER       51302
+
+// The package page and the registration history.
+#define IDS_PACKAGES_TITLE          51600   // "Items (%d)", the number of packages
+#define IDS_PACKAGES_EMPTY          51601
+#define IDS_PACKAGES_MANUAL         51602
+#define IDS_PACKAGES_FINISH         51603
+#define IDS_PACKAGE_WEIGHT_VALUE    51604   // "%.2f kg, %s": the weight and the value's text
+#define IDS_PACKAGE_WEIGHT          51605   // "%.2f kg"
+#define IDS_HISTORY_TITLE           51606
+#define IDS_HISTORY_EMPTY           51607
+// The package page's "Manual" button.
+#define IDC_PACKAGES_MANUAL         33897
