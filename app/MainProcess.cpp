@@ -3,6 +3,7 @@
 #include "app/EventCodeList.h"
 #include "app/LogOnProcess.h"
 #include "app/MainController.h"
+#include "app/RegistrationHistoryWnd.h"
 #include "app/RowPainters.h"
 #include "app/UserData.h"
 #include "devices/GPSTracker.h"
@@ -296,9 +297,22 @@ void CMainProcess::Start(const RECT& client)
                         : NULL;
     CMainMenuWnd* pMenu = new CMainMenuWnd(m_pController, m_pTracker);
     pMenu->m_connectEvent.Subscribe(new CDelegate(this, &CMainProcess::OnConnect));
+    pMenu->m_historyEvent.Subscribe(new CDelegate(this, &CMainProcess::OnHistory));
     PushAndShowPage(pMenu);
     if (GetGpsMode() == 2 && m_pTracker != NULL)
         m_pTracker->Start();
+}
+
+void CMainProcess::OnHistory()
+{
+    if (m_pController == NULL)
+        return;
+    CRegistrationHistoryWnd* pPage =
+        new CRegistrationHistoryWnd(m_pController->GetDataStore(), m_pController->GetImageProvider());
+    CString close;
+    close.LoadString(IDS_CLOSE);
+    pPage->SetBackText(close);
+    PushAndShowPage(pPage);
 }
 
 void CMainProcess::OnConnect()

@@ -83,6 +83,8 @@ public:
 
 protected:
     void OnConnect();
+    // The registration history above the menu; its back key comes back to the menu.
+    void OnHistory();
 
     CMainController* m_pController;
     CGPSTracker* m_pTracker;

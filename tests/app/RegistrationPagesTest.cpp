@@ -569,7 +569,7 @@ TEST_F(HistoryPageTest, Screenshots)
 {
     if (!dlgtest::OnDeviceScreen())
         GTEST_SKIP() << "photographs the device screen";
-    CPackageEditWnd* pPage = PushPackages(TRUE);
+    PushPackages(TRUE);
     dlgtest::SaveShotOf(L"page_packages_empty", s_pOwner->m_hWnd);
     s_pProcess->PopPage();
 
@@ -580,7 +580,7 @@ TEST_F(HistoryPageTest, Screenshots)
     AddLine(registration, L"00370726200011112222", 12.75);
     AddLine(registration, L"370726");
     pDamaged->Release();
-    pPage = PushPackages(TRUE);
+    PushPackages(TRUE);
     dlgtest::SaveShotOf(L"page_packages", s_pOwner->m_hWnd);
     s_pProcess->PopPage();
 

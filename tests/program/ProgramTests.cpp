@@ -17,6 +17,7 @@ const UINT kIdServerSettings = 32815;
 const UINT kIdOptions = 32816;
 const UINT kIdMenuExit = 32772;
 const UINT kIdMenuConnect = 32774;
+const UINT kIdMenuHistory = 32773;
 const int kUserNameId = 1001;
 const int kPasswordId = 1002;
 const int kSavePasswordId = 1003;
@@ -260,6 +261,28 @@ TEST_F(ProgramTest, DisconnectAndConnectFromTheMainMenu)
     EXPECT_EQ(2, m_server.LogOns());
     EXPECT_TRUE(WaitFor([&] { return ListRows(FindControl(again, kListId)) == DemoEventCodes(); }));
     ExitFromMenu(program, again);
+}
+
+TEST_F(ProgramTest, HistoryOpensAboveTheMainMenuAndClosesBackToIt)
+{
+    CProgramProcess& program = Start();
+    HWND main = program.WaitMainWindow();
+    ASSERT_NE(nullptr, main);
+    HWND menu = LogOn(program, main, L"demo", L"demo");
+    ASSERT_NE(nullptr, menu);
+
+    PostCommand(menu, kIdMenuHistory);
+    // The page above the hidden menu, with its list: the demo user has registered nothing yet.
+    HWND list = NULL;
+    ASSERT_TRUE(WaitFor([&] {
+        list = FindDescendant(main, [](HWND hwnd) { return IsWindowVisible(hwnd) && WindowText(hwnd) == L"CVKOScrollView"; });
+        return list != NULL && !IsWindowVisible(menu);
+    })) << DescribeWindows(program.Pid());
+    EXPECT_TRUE(ListRows(list).empty());
+    Photograph(program, L"history");
+    PostCommand(GetParent(list), IDCANCEL);
+    EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(menu) != FALSE; })) << DescribeWindows(program.Pid());
+    ExitFromMenu(program, menu);
 }
 
 TEST_F(ProgramTest, PasswordIsPrefilledOnlyWhenSaved)
