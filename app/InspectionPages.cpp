@@ -5,6 +5,7 @@
 #include "app/RowPainters.h"
 #include "app/UserData.h"
 #include "ui/Dpi.h"
+#include "ui/FontCache.h"
 #include "ui/ImageProvider.h"
 #include "ui/MessageBoxDlg.h"
 #include "ui/ObjectListModel.h"
@@ -16,21 +17,28 @@
 namespace
 {
 
-CString LoadText(UINT nId)
-{
-    CString text;
-    text.LoadString(nId);
-    return text;
-}
-
 void MakeButton(CCustomButton& button, UINT nTextId, LPCTSTR pszImage, CImageProvider* pImages, CWnd* pParent,
                 UINT nId)
 {
     CRect rect(0, 0, ScaleX(116), ScaleY(45));
-    if (!button.Create(LoadText(nTextId), WS_CHILD | WS_VISIBLE, rect, pParent, nId))
+    if (!button.Create(CString(MAKEINTRESOURCE(nTextId)), WS_CHILD | WS_VISIBLE, rect, pParent, nId))
         return;
+    button.SetFont(GetCachedFont(17, FW_BOLD, FALSE, FALSE));
     if (pImages != NULL)
         button.SetImage(pImages->GetImage(pszImage, 24), FALSE);
+}
+
+// The article lists of both pages: the article painter, shaded rows, "No articles" when empty.
+BOOL CreateArticleList(CVKOListView& list, CVKOObjectList* pModel, DWORD dwStyle, const RECT& rect, CWnd* pParent)
+{
+    CArticleRenderer* pRenderer = new CArticleRenderer;
+    list.SetRenderer(pRenderer);
+    pRenderer->Release();
+    list.SetModel(pModel);
+    list.SetAlternateRows(TRUE);
+    list.SetEmptyText(CString(MAKEINTRESOURCE(IDS_INSPECTION_NO_ARTICLES)));
+    CRect client(0, 0, rect.right - rect.left, rect.bottom - rect.top);
+    return list.Create(dwStyle, client, pParent, 0);
 }
 
 } // namespace
@@ -71,8 +79,8 @@ CInspectionWnd::~CInspectionWnd()
 
 void CInspectionWnd::CreateContent(const RECT& rect)
 {
-    GetOrCreateHeader(LoadText(IDS_INSPECTION_TITLE), ScaleY(25));
-    SetBackText(LoadText(IDS_CANCEL));
+    GetOrCreateHeader(CString(MAKEINTRESOURCE(IDS_INSPECTION_TITLE)), ScaleY(25));
+    SetBackText(CString(MAKEINTRESOURCE(IDS_CANCEL)));
     m_pSoftKeyBar->EnableSip(FALSE);
     m_pLayout->SetRowSpacing(ScaleY(4));
     m_pLayout->SetMargins(ScaleX(4), 0, ScaleX(4), 0);
@@ -80,16 +88,12 @@ void CInspectionWnd::CreateContent(const RECT& rect)
 
     CRect none(0, 0, 0, 0);
     if (m_routeField.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, none, this, RouteFieldId))
-        m_pLayout->AddRow(&m_routeField, LoadText(IDS_INSPECTION_ROUTE_LABEL), 0, 1);
+    {
+        m_routeField.SetFont(GetCachedFont(16, FW_BOLD, FALSE, FALSE));
+        m_pLayout->AddRow(&m_routeField, CString(MAKEINTRESOURCE(IDS_INSPECTION_ROUTE_LABEL)), 0, 1);
+    }
 
-    CArticleRenderer* pRenderer = new CArticleRenderer;
-    m_list.SetRenderer(pRenderer);
-    pRenderer->Release();
-    m_list.SetModel(m_pArticles);
-    m_list.SetAlternateRows(TRUE);
-    m_list.SetEmptyText(LoadText(IDS_INSPECTION_NO_ARTICLES));
-    CRect client(0, 0, rect.right - rect.left, rect.bottom - rect.top);
-    if (m_list.Create(WS_CHILD | WS_VISIBLE | WS_BORDER, client, this, 0))
+    if (CreateArticleList(m_list, m_pArticles, WS_CHILD | WS_VISIBLE | WS_BORDER, rect, this))
     {
         m_list.m_selectionEvent.Subscribe(new CDelegate(this, &CInspectionWnd::OnArticleSelected));
         m_pLayout->AddRow(&m_list, _T(""), ROW_FILL_ALONE | ROW_EDGE_TO_EDGE, 1);
@@ -122,7 +126,7 @@ void CInspectionWnd::OnClose()
 {
     BOOL bStarted = m_pInspection != NULL
                     && (!m_pInspection->GetRouteNumber().IsEmpty() || m_pInspection->GetArticleCount() > 0);
-    if (bStarted && !AskYesNo(LoadText(IDS_INSPECTION_ASK_DISCARD)))
+    if (bStarted && !AskYesNo(CString(MAKEINTRESOURCE(IDS_INSPECTION_ASK_DISCARD))))
         return;
     CVKOLayoutWnd::OnClose();
 }
@@ -177,7 +181,7 @@ CArticleCountWnd::~CArticleCountWnd()
 
 void CArticleCountWnd::CreateContent(const RECT& rect)
 {
-    SetBackText(LoadText(IDS_CANCEL));
+    SetBackText(CString(MAKEINTRESOURCE(IDS_CANCEL)));
     CKeypadPage::CreateContent(rect);
 }
 
@@ -243,19 +247,12 @@ CSelectArticleWnd::~CSelectArticleWnd()
 
 void CSelectArticleWnd::CreateContent(const RECT& rect)
 {
-    GetOrCreateHeader(LoadText(IDS_SELECT_ARTICLE_TITLE), ScaleY(25));
-    SetBackText(LoadText(IDS_CANCEL));
+    GetOrCreateHeader(CString(MAKEINTRESOURCE(IDS_SELECT_ARTICLE_TITLE)), ScaleY(25));
+    SetBackText(CString(MAKEINTRESOURCE(IDS_CANCEL)));
     m_pSoftKeyBar->EnableSip(FALSE);
     CVKOLayoutWnd::CreateContent(rect);
 
-    CArticleRenderer* pRenderer = new CArticleRenderer;
-    m_list.SetRenderer(pRenderer);
-    pRenderer->Release();
-    m_list.SetModel(m_pArticles);
-    m_list.SetAlternateRows(TRUE);
-    m_list.SetEmptyText(LoadText(IDS_INSPECTION_NO_ARTICLES));
-    CRect client(0, 0, rect.right - rect.left, rect.bottom - rect.top);
-    if (m_list.Create(WS_CHILD | WS_VISIBLE, client, this, 0))
+    if (CreateArticleList(m_list, m_pArticles, WS_CHILD | WS_VISIBLE, rect, this))
     {
         m_list.m_selectionEvent.Subscribe(new CDelegate(this, &CSelectArticleWnd::OnArticleSelected));
         m_pLayout->AddRow(&m_list, _T(""), ROW_FILL_ALONE | ROW_EDGE_TO_EDGE, 1);

@@ -20,13 +20,6 @@ const TCHAR kIdKeys[] = _T("A;B;%C;D;E;F;G;H;I;J;K;L;M;N;O;P;Q;R;S;T;U;V;W;X;Y;Z
 const TCHAR kIdMask[] = _T("9999999999");
 const UINT kCaptions[2] = { IDS_ROUTE_DRIVER_ID, IDS_ROUTE_ROUTE_ID };
 
-CString LoadText(UINT nId)
-{
-    CString text;
-    text.LoadString(nId);
-    return text;
-}
-
 } // namespace
 
 CReturnAssignmentWnd::CReturnAssignmentWnd(CDriverRoute* pRoute, CImageProvider* pImages)
@@ -64,7 +57,7 @@ void CReturnAssignmentWnd::ConfigureIdKeypad(CKeypadDlg& dlg)
 
 void CReturnAssignmentWnd::CreateContent(const RECT& rect)
 {
-    GetOrCreateHeader(LoadText(IDS_ROUTE_TITLE), ScaleY(25));
+    GetOrCreateHeader(CString(MAKEINTRESOURCE(IDS_ROUTE_TITLE)), ScaleY(25));
     m_pSoftKeyBar->EnableSip(FALSE);
     CVKOLayoutWnd::CreateContent(rect);
 
@@ -75,14 +68,15 @@ void CReturnAssignmentWnd::CreateContent(const RECT& rect)
         if (!m_fields[i].Create(_T(""), WS_CHILD | WS_VISIBLE, none, this, i == 0 ? DriverFieldId : RouteFieldId))
             continue;
         m_fields[i].SetTextFont(GetCachedFont(16, FW_BOLD, FALSE, FALSE));
-        m_pLayout->AddRow(&m_fields[i], LoadText(kCaptions[i]), 0, 1);
+        m_pLayout->AddRow(&m_fields[i], CString(MAKEINTRESOURCE(kCaptions[i])), 0, 1);
     }
 
     CRect buttonRect(0, 0, ScaleX(232), ScaleY(45));
-    if (m_scanButton.Create(LoadText(IDS_ROUTE_SCAN_PACKAGES), WS_CHILD | WS_VISIBLE, buttonRect, this, ScanButtonId))
+    if (m_scanButton.Create(CString(MAKEINTRESOURCE(IDS_ROUTE_SCAN_PACKAGES)), WS_CHILD | WS_VISIBLE, buttonRect, this, ScanButtonId))
     {
         if (m_pImages != NULL)
             m_scanButton.SetImage(m_pImages->GetImage(_T("package_add"), 24), FALSE);
+        m_scanButton.SetFont(GetCachedFont(17, FW_BOLD, FALSE, FALSE));
         m_scanButton.GetClickEvent().Subscribe(new CDelegate(this, &CReturnAssignmentWnd::OnScanClicked));
         m_pLayout->AddBottomControl(&m_scanButton);
     }
@@ -117,7 +111,7 @@ BOOL CReturnAssignmentWnd::EditId(int nField)
     CString& value = nField == 0 ? m_strDriverId : m_strRouteId;
     CKeypadDlg dlg;
     ConfigureIdKeypad(dlg);
-    dlg.SetTitle(LoadText(kCaptions[nField]));
+    dlg.SetTitle(CString(MAKEINTRESOURCE(kCaptions[nField])));
     dlg.SetValue(value);
     if (dlg.DoModal() != IDOK)
         return FALSE;
@@ -125,7 +119,7 @@ BOOL CReturnAssignmentWnd::EditId(int nField)
     if (!CDriverRoute::IsValidId(typed))
     {
         CString message;
-        message.Format(LoadText(IDS_ROUTE_BAD_ID), (LPCTSTR)LoadText(kCaptions[nField]));
+        message.Format(CString(MAKEINTRESOURCE(IDS_ROUTE_BAD_ID)), (LPCTSTR)CString(MAKEINTRESOURCE(kCaptions[nField])));
         ShowMessage(message);
         return FALSE;
     }
@@ -143,7 +137,7 @@ void CReturnAssignmentWnd::OnClose()
 {
     BOOL bStarted = !m_strDriverId.IsEmpty() || !m_strRouteId.IsEmpty()
                     || (m_pRoute != NULL && m_pRoute->GetLineCount() > 0);
-    if (bStarted && !AskYesNo(LoadText(IDS_ROUTE_ASK_DISCARD)))
+    if (bStarted && !AskYesNo(CString(MAKEINTRESOURCE(IDS_ROUTE_ASK_DISCARD))))
         return;
     CVKOLayoutWnd::OnClose();
 }

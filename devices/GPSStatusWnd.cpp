@@ -33,20 +33,13 @@ const RowText kRows[CGPSStatusWnd::RowCount] = {
     { _T("age"), IDS_GPS_AGE },
 };
 
-CString LoadText(UINT nId)
-{
-    CString text;
-    text.LoadString(nId);
-    return text;
-}
-
 // A hemisphere letter and the degrees without their sign: a position south of the equator
 // or west of Greenwich is as real as any other. Exactly 0 never reaches here as a position
 // (the tracker does not keep it), so it reads as no value.
 CString DegreesText(double degrees, LPCTSTR pszPositive, LPCTSTR pszNegative)
 {
     if (!(degrees > 0) && !(degrees < 0))
-        return LoadText(IDS_GPS_NOT_AVAILABLE);
+        return CString(MAKEINTRESOURCE(IDS_GPS_NOT_AVAILABLE));
     CString text;
     text.Format(_T("%s%.6f"), degrees > 0 ? pszPositive : pszNegative, fabs(degrees));
     return text;
@@ -72,7 +65,7 @@ LPCTSTR CGPSStatusWnd::GetRowId(int nRow)
 
 CString CGPSStatusWnd::GetRowCaption(int nRow) const
 {
-    return nRow >= 0 && nRow < RowCount ? LoadText(kRows[nRow].nCaption) : CString();
+    return nRow >= 0 && nRow < RowCount ? CString(MAKEINTRESOURCE(kRows[nRow].nCaption)) : CString();
 }
 
 CString CGPSStatusWnd::GetRowValue(int nRow) const
@@ -87,39 +80,39 @@ CString CGPSStatusWnd::SignalText(const CGPSPosition* pPosition)
 {
     int nSatellites = pPosition != NULL ? pPosition->GetSatellites() : 0;
     if (nSatellites <= 0)
-        return LoadText(IDS_GPS_NO_SIGNAL);
+        return CString(MAKEINTRESOURCE(IDS_GPS_NO_SIGNAL));
     CString text;
-    text.Format(LoadText(nSatellites >= 3 ? IDS_GPS_GOOD : IDS_GPS_POOR), nSatellites);
+    text.Format(CString(MAKEINTRESOURCE(nSatellites >= 3 ? IDS_GPS_GOOD : IDS_GPS_POOR)), nSatellites);
     return text;
 }
 
 CString CGPSStatusWnd::LatitudeText(const CGPSPosition* pPosition)
 {
     if (pPosition == NULL)
-        return LoadText(IDS_GPS_NOT_AVAILABLE);
+        return CString(MAKEINTRESOURCE(IDS_GPS_NOT_AVAILABLE));
     return DegreesText(pPosition->GetLatitude(), _T("N"), _T("S"));
 }
 
 CString CGPSStatusWnd::LongitudeText(const CGPSPosition* pPosition)
 {
     if (pPosition == NULL)
-        return LoadText(IDS_GPS_NOT_AVAILABLE);
+        return CString(MAKEINTRESOURCE(IDS_GPS_NOT_AVAILABLE));
     return DegreesText(pPosition->GetLongitude(), _T("E"), _T("W"));
 }
 
 CString CGPSStatusWnd::AgeText(const CGPSPosition* pPosition)
 {
     if (pPosition == NULL)
-        return LoadText(IDS_GPS_NOT_AVAILABLE);
+        return CString(MAKEINTRESOURCE(IDS_GPS_NOT_AVAILABLE));
     // The clock the tracker judged the position's age by.
     CString text;
-    text.Format(LoadText(IDS_GPS_AGE_MINUTES), (int)pPosition->GetAgeMinutes(GPSNow()));
+    text.Format(CString(MAKEINTRESOURCE(IDS_GPS_AGE_MINUTES)), (int)pPosition->GetAgeMinutes(GPSNow()));
     return text;
 }
 
 void CGPSStatusWnd::CreateContent(const RECT& rect)
 {
-    GetOrCreateHeader(LoadText(IDS_GPS_STATUS), ScaleY(25));
+    GetOrCreateHeader(CString(MAKEINTRESOURCE(IDS_GPS_STATUS)), ScaleY(25));
     m_pSoftKeyBar->EnableSip(FALSE);
     CVKOLayoutWnd::CreateContent(rect);
 
@@ -137,6 +130,7 @@ void CGPSStatusWnd::CreateContent(const RECT& rect)
     CRect buttonRect(0, 0, ScaleX(232), ScaleY(45));
     if (m_toggleButton.Create(_T(""), WS_CHILD | WS_VISIBLE, buttonRect, this, ToggleId))
     {
+        m_toggleButton.SetFont(GetCachedFont(17, FW_BOLD, FALSE, FALSE));
         m_toggleButton.GetClickEvent().Subscribe(new CDelegate(this, &CGPSStatusWnd::Toggle));
         UpdateToggle();
         m_pLayout->AddBottomControl(&m_toggleButton);
@@ -162,7 +156,7 @@ void CGPSStatusWnd::AddRows()
 void CGPSStatusWnd::UpdateToggle()
 {
     BOOL bOff = m_pTracker == NULL || m_pTracker->GetState() == CGPSTracker::StateOff;
-    m_toggleButton.SetWindowText(LoadText(bOff ? IDS_GPS_ENABLE : IDS_GPS_DISABLE));
+    m_toggleButton.SetWindowText(CString(MAKEINTRESOURCE(bOff ? IDS_GPS_ENABLE : IDS_GPS_DISABLE)));
     m_toggleButton.SetImage(m_pImages != NULL ? m_pImages->GetImage(bOff ? _T("acked") : _T("failed"), 24) : NULL,
                             FALSE);
     m_toggleButton.Invalidate();
