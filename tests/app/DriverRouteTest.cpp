@@ -239,24 +239,10 @@ TEST_F(DriverRoutePageTest, IdsAreTypedOnMaskedKeypadsAndPassedOnWithTheScan)
 TEST_F(DriverRoutePageTest, BackWithWorkInItAsksFirst)
 {
     EXPECT_EQ(L"<no box>", Edit(page->GetRouteField(), L"7", false, IDOK));
-    std::wstring asked;
-    auto back = [&](UINT answer) {
-        dlgtest::CModalScript script;
-        script.Then([] { return ShownBox() != NULL; }, [&] {
-            asked = (LPCTSTR)ShownBox()->GetText();
-            ::PostMessage(ShownBox()->m_hWnd, WM_COMMAND, answer, 0);
-        });
-        script.Start();
-        page->PostMessage(WM_COMMAND, IDCANCEL, 0);
-        EXPECT_TRUE(pagetest::PumpUntil([&] { return script.Done() && ShownBox() == NULL; }));
-        script.Stop();
-        for (int i = 0; i < 3; i++)
-            pagetest::Pump();
-    };
-    back(IDCANCEL);
-    EXPECT_EQ(L"Do you want to discard the route?", asked);
+    auto back = [&](UINT answer) { return AnswerBox([&] { page->PostMessage(WM_COMMAND, IDCANCEL, 0); }, answer); };
+    EXPECT_EQ(L"Do you want to discard the route?", back(IDCANCEL));
     EXPECT_EQ(page, process->GetTopPage());
-    back(IDOK);
+    EXPECT_EQ(L"Do you want to discard the route?", back(IDOK));
     ASSERT_TRUE(pagetest::PumpUntil([&] { return !host->HoldsProcess(process); }));
 }
 

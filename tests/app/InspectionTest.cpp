@@ -85,23 +85,7 @@ public:
             pagetest::Pump();
     }
 
-    // Runs what and answers the message box it shows (IDOK: OK or Yes, IDCANCEL: No); the
-    // box's text.
-    std::wstring Answer(std::function<void()> what, UINT answer)
-    {
-        std::wstring text = L"<no box>";
-        dlgtest::CModalScript script;
-        script.Then([] { return ShownBox() != NULL; }, [&] {
-            text = (LPCTSTR)ShownBox()->GetText();
-            ::PostMessage(ShownBox()->m_hWnd, WM_COMMAND, answer, 0);
-        });
-        script.Start();
-        what();
-        EXPECT_TRUE(pagetest::PumpUntil([&] { return script.Done() && ShownBox() == NULL; }));
-        script.Stop();
-        Settle();
-        return text;
-    }
+    std::wstring Answer(std::function<void()> what, UINT answer) { return AnswerBox(what, answer); }
     void TapButton(CCustomButton& button) { Tap(button.m_hWnd); }
     void TapRow(CVKOListView& list, int index)
     {

@@ -15,6 +15,7 @@
 
 #include <expat.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -125,6 +126,25 @@ inline CMessageBoxDlg* ShownBox()
 {
     HWND hwnd = dlgtest::ActiveDialog();
     return hwnd != NULL ? dynamic_cast<CMessageBoxDlg*>(CWnd::FromHandlePermanent(hwnd)) : NULL;
+}
+
+// Runs what and answers the message box it shows (IDOK: OK or Yes, IDCANCEL: No); the box's
+// text, once the box is gone and what it set off has run.
+inline std::wstring AnswerBox(std::function<void()> what, UINT answer)
+{
+    std::wstring text = L"<no box>";
+    dlgtest::CModalScript script;
+    script.Then([] { return ShownBox() != NULL; }, [&] {
+        text = (LPCTSTR)ShownBox()->GetText();
+        ::PostMessage(ShownBox()->m_hWnd, WM_COMMAND, answer, 0);
+    });
+    script.Start();
+    what();
+    EXPECT_TRUE(pagetest::PumpUntil([&] { return script.Done() && ShownBox() == NULL; }));
+    script.Stop();
+    for (int i = 0; i < 3; i++)
+        pagetest::Pump();
+    return text;
 }
 
 } // namespace workflowtest
