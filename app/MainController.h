@@ -9,6 +9,7 @@
 // GetUser, OnServerResult and CommitServerResults, which the connection's receive thread also
 // calls.
 #include "ui/VKOProcessController.h"
+#include "app/WorkflowHost.h"
 #include "afxmt.h"
 #include "foundation/WindowMessages.h"
 
@@ -32,7 +33,7 @@ enum
     MessageBoxIconInformation = 64
 };
 
-class CMainController : public CVKOProcessController
+class CMainController : public CVKOProcessController, public CWorkflowHost
 {
     DECLARE_DYNAMIC(CMainController)
 
@@ -47,7 +48,7 @@ public:
 
     CDataStore* GetDataStore() const { return m_pStore; }
     CConnectionManager* GetConnectionManager() const { return m_pConnectionManager; }
-    CImageProvider* GetImageProvider() const { return m_pImages; }
+    virtual CImageProvider* GetImageProvider() const { return m_pImages; }
     CGPSTracker* GetTracker() const { return m_pTracker; }
     COutgoingQueue* GetQueue() const { return m_pQueue; }
     CQueueService* GetQueueService() const { return m_pService; }
@@ -71,7 +72,7 @@ public:
 
     // The element's compact text queued under a new GUID, which is returned; the element
     // stays the caller's. Empty when the queue refused it.
-    CString Enqueue(const CXMLElement* pElement);
+    virtual CString Enqueue(const CXMLElement* pElement);
     // The registration's "ph" and then one "ia" per picture, all queued or none, and its
     // history entry (named by the "ph" entry's GUID) added and written. When the queue
     // refuses any of them the user is told, nothing is queued or added, and FALSE is

@@ -2,10 +2,12 @@
 #include "app/DataStore.h"
 #include "app/EventCodeList.h"
 #include "app/LogOnProcess.h"
+#include "app/InspectionProcess.h"
 #include "app/MainController.h"
 #include "app/RegistrationHistoryWnd.h"
 #include "app/RowPainters.h"
 #include "app/UserData.h"
+#include "devices/GPSStatusWnd.h"
 #include "devices/GPSTracker.h"
 #include "resources/resource.h"
 #include "ui/Dpi.h"
@@ -298,6 +300,8 @@ void CMainProcess::Start(const RECT& client)
     CMainMenuWnd* pMenu = new CMainMenuWnd(m_pController, m_pTracker);
     pMenu->m_connectEvent.Subscribe(new CDelegate(this, &CMainProcess::OnConnect));
     pMenu->m_historyEvent.Subscribe(new CDelegate(this, &CMainProcess::OnHistory));
+    pMenu->m_inspectionEvent.Subscribe(new CDelegate(this, &CMainProcess::OnInspection));
+    pMenu->m_gpsStatusEvent.Subscribe(new CDelegate(this, &CMainProcess::OnGpsStatus));
     PushAndShowPage(pMenu);
     if (GetGpsMode() == 2 && m_pTracker != NULL)
         m_pTracker->Start();
@@ -309,6 +313,23 @@ void CMainProcess::OnHistory()
         return;
     CRegistrationHistoryWnd* pPage =
         new CRegistrationHistoryWnd(m_pController->GetDataStore(), m_pController->GetImageProvider());
+    CString close;
+    close.LoadString(IDS_CLOSE);
+    pPage->SetBackText(close);
+    PushAndShowPage(pPage);
+}
+
+void CMainProcess::OnInspection()
+{
+    if (m_pController != NULL)
+        m_pController->Push(new CInspectionProcess(m_pController->GetDataStore()));
+}
+
+void CMainProcess::OnGpsStatus()
+{
+    if (m_pController == NULL)
+        return;
+    CGPSStatusWnd* pPage = new CGPSStatusWnd(m_pTracker, m_pController->GetImageProvider());
     CString close;
     close.LoadString(IDS_CLOSE);
     pPage->SetBackText(close);

@@ -85,6 +85,10 @@ protected:
     void OnConnect();
     // The registration history above the menu; its back key comes back to the menu.
     void OnHistory();
+    // The inspection control as a process of its own above the main one.
+    void OnInspection();
+    // The GPS status page above the menu.
+    void OnGpsStatus();
 
     CMainController* m_pController;
     CGPSTracker* m_pTracker;

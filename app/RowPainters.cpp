@@ -134,3 +134,31 @@ void CLocationRenderer::DrawContent(CDC* pDC, CCountedPtr row)
     pDC->DrawText(text, &rect, DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     pDC->SelectObject(pOldFont);
 }
+
+void CArticleRenderer::DrawContent(CDC* pDC, CCountedPtr row)
+{
+    CVKOObject* pObject = row.GetObject();
+    if (pDC == NULL || pObject == NULL || !pObject->IsKindOf(RUNTIME_CLASS(CArticle)))
+        return;
+    const CArticle* pArticle = (const CArticle*)pObject;
+    CRect text(row->m_rect);
+    text.DeflateRect(ScaleX(4), ScaleY(4));
+    if (pArticle->GetCount() > 0)
+        text.right -= ScaleX(45);
+    CFont* pOldFont = pDC->SelectObject(GetCachedFont(18, FW_NORMAL, FALSE, FALSE));
+    pDC->DrawText(pArticle->GetName(), &text, DT_END_ELLIPSIS | DT_NOPREFIX | DT_VCENTER | DT_SINGLELINE);
+    if (pArticle->GetCount() > 0)
+    {
+        CRect box(text.right + ScaleX(5), text.top, text.right + ScaleX(45), text.bottom);
+        HGDIOBJ hOldBrush = ::SelectObject(pDC->GetSafeHdc(), ::GetStockObject(WHITE_BRUSH));
+        pDC->Rectangle(&box);
+        ::SelectObject(pDC->GetSafeHdc(), hOldBrush);
+        CString count;
+        count.Format(_T("%d"), pArticle->GetCount());
+        // Dark on the white box also on a selected row, whose text is drawn light.
+        COLORREF oldColor = pDC->SetTextColor(RGB(0, 0, 0));
+        pDC->DrawText(count, &box, DT_CENTER | DT_VCENTER | DT_NOPREFIX | DT_SINGLELINE);
+        pDC->SetTextColor(oldColor);
+    }
+    pDC->SelectObject(pOldFont);
+}

@@ -44,3 +44,11 @@ class CLocationRenderer : public CVKOItemRenderer
 public:
     virtual void DrawContent(CDC* pDC, CCountedPtr row);
 };
+
+// A counted article: its name and, when its count is above 0, the count in a white box at
+// the right.
+class CArticleRenderer : public CVKOItemRenderer
+{
+public:
+    virtual void DrawContent(CDC* pDC, CCountedPtr row);
+};

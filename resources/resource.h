@@ -153,3 +153,38 @@
 #define IDS_HISTORY_EMPTY           51607
 // The package page's "Manual" button.
 #define IDC_PACKAGES_MANUAL         33897
+// The GPS status page.
+#define IDS_GPS_STATUS              51500   // the page's title
+#define IDS_GPS_SIGNAL_QUALITY      51501
+#define IDS_GPS_LATITUDE            51502
+#define IDS_GPS_LONGITUDE           51503
+#define IDS_GPS_AGE                 51504
+#define IDS_GPS_NO_SIGNAL           51505
+#define IDS_GPS_NOT_AVAILABLE       51506
+#define IDS_GPS_GOOD                51507   // "Good (%d)", the satellites in use
+#define IDS_GPS_POOR                51508   // "Poor (%d)"
+#define IDS_GPS_AGE_MINUTES         51509   // "%d min"
+#define IDS_GPS_ENABLE              51510
+#define IDS_GPS_DISABLE             51511
+// Inspection control and its article pages.
+#define IDS_INSPECTION_TITLE        51520
+#define IDS_INSPECTION_ROUTE_LABEL  51521   // "Avgangsnr.", the departure's number
+#define IDS_INSPECTION_NO_ARTICLES  51522
+#define IDS_INSPECTION_ADD_ARTICLE  51523
+#define IDS_INSPECTION_FINISH       51524
+#define IDS_INSPECTION_ASK_FINISH   51525
+#define IDS_INSPECTION_NEED_ROUTE   51526
+#define IDS_INSPECTION_NEED_ARTICLE 51527
+#define IDS_INSPECTION_ASK_DISCARD  51528   // the back key on a started inspection
+#define IDS_ARTICLE_COUNT_TITLE     51529
+#define IDS_SELECT_ARTICLE_TITLE    51530
+#define IDS_DOCUMENT_NOT_QUEUED     51531   // the queue refused a finished workflow's document
+// Driver route.
+#define IDS_ROUTE_TITLE             51540   // "Return assignment"
+#define IDS_ROUTE_DRIVER_ID         51541   // "Sjåfør ID"
+#define IDS_ROUTE_ROUTE_ID          51542   // "Rute ID"
+#define IDS_ROUTE_SCAN_PACKAGES     51543
+#define IDS_ROUTE_ASK_DELETE        51544   // "Do you want to delete: '%s'?", the barcode
+#define IDS_ROUTE_ASK_DISCARD       51545   // the back key on a started route
+#define IDS_ROUTE_BAD_ID            51546   // "%s must be up to 10 digits.", the field's caption
+#define IDS_BACK                    51547

@@ -18,6 +18,8 @@ const UINT kIdOptions = 32816;
 const UINT kIdMenuExit = 32772;
 const UINT kIdMenuConnect = 32774;
 const UINT kIdMenuHistory = 32773;
+const UINT kIdMenuGpsStatus = 32778;
+const UINT kIdMenuInspection = 32779;
 const int kUserNameId = 1001;
 const int kPasswordId = 1002;
 const int kSavePasswordId = 1003;
@@ -263,7 +265,8 @@ TEST_F(ProgramTest, DisconnectAndConnectFromTheMainMenu)
     ExitFromMenu(program, again);
 }
 
-TEST_F(ProgramTest, HistoryOpensAboveTheMainMenuAndClosesBackToIt)
+// The toolbar's pages: each opens above the hidden menu, and its back key comes back to it.
+TEST_F(ProgramTest, ToolbarPagesOpenAboveTheMainMenuAndCloseBackToIt)
 {
     CProgramProcess& program = Start();
     HWND main = program.WaitMainWindow();
@@ -271,17 +274,38 @@ TEST_F(ProgramTest, HistoryOpensAboveTheMainMenuAndClosesBackToIt)
     HWND menu = LogOn(program, main, L"demo", L"demo");
     ASSERT_NE(nullptr, menu);
 
-    PostCommand(menu, kIdMenuHistory);
-    // The page above the hidden menu, with its list: the demo user has registered nothing yet.
-    HWND list = NULL;
-    ASSERT_TRUE(WaitFor([&] {
-        list = FindDescendant(main, [](HWND hwnd) { return IsWindowVisible(hwnd) && WindowText(hwnd) == L"CVKOScrollView"; });
-        return list != NULL && !IsWindowVisible(menu);
-    })) << DescribeWindows(program.Pid());
-    EXPECT_TRUE(ListRows(list).empty());
-    Photograph(program, L"history");
-    PostCommand(GetParent(list), IDCANCEL);
-    EXPECT_TRUE(WaitFor([&] { return IsWindowVisible(menu) != FALSE; })) << DescribeWindows(program.Pid());
+    const struct
+    {
+        UINT command;
+        const wchar_t* name;
+    } pages[] = {
+        { kIdMenuHistory, L"history" },
+        { kIdMenuInspection, L"inspection" },
+        { kIdMenuGpsStatus, L"gps" },
+    };
+    for (const auto& p : pages)
+    {
+        SCOPED_TRACE(std::string(p.name, p.name + wcslen(p.name)));
+        PostCommand(menu, p.command);
+        HWND header = NULL, list = NULL;
+        ASSERT_TRUE(WaitFor([&] {
+            header = FindDescendant(main, [](HWND hwnd) { return IsWindowVisible(hwnd) && WindowText(hwnd) == L"CVKOHeader"; });
+            if (header == NULL || IsWindowVisible(menu))
+                return false;
+            list = FindDescendant(GetParent(header), [](HWND hwnd) { return IsWindowVisible(hwnd) && WindowText(hwnd) == L"CVKOScrollView"; });
+            return p.command != kIdMenuHistory || list != NULL;
+        })) << DescribeWindows(program.Pid());
+        // The demo user has registered nothing yet.
+        if (p.command == kIdMenuHistory)
+            EXPECT_TRUE(ListRows(list).empty());
+        Photograph(program, p.name);
+        PostCommand(GetParent(header), IDCANCEL);
+        // A page of the main process shows the menu again; a process of its own gives way to
+        // the main process, which makes its menu anew.
+        EXPECT_TRUE(WaitFor([&] { return (menu = FindMainMenu(main)) != NULL || !program.IsRunning(); }))
+            << DescribeWindows(program.Pid());
+        ASSERT_TRUE(program.IsRunning());
+    }
     ExitFromMenu(program, menu);
 }
 
