@@ -1,5 +1,6 @@
 #include "app/MainProcess.h"
 #include "app/DataStore.h"
+#include "app/DriverRouteProcess.h"
 #include "app/EventCodeList.h"
 #include "app/LogOnProcess.h"
 #include "app/InspectionProcess.h"
@@ -302,6 +303,7 @@ void CMainProcess::Start(const RECT& client)
     pMenu->m_historyEvent.Subscribe(new CDelegate(this, &CMainProcess::OnHistory));
     pMenu->m_inspectionEvent.Subscribe(new CDelegate(this, &CMainProcess::OnInspection));
     pMenu->m_gpsStatusEvent.Subscribe(new CDelegate(this, &CMainProcess::OnGpsStatus));
+    pMenu->m_routeEvent.Subscribe(new CDelegate(this, &CMainProcess::OnRoute));
     PushAndShowPage(pMenu);
     if (GetGpsMode() == 2 && m_pTracker != NULL)
         m_pTracker->Start();
@@ -323,6 +325,12 @@ void CMainProcess::OnInspection()
 {
     if (m_pController != NULL)
         m_pController->Push(new CInspectionProcess(m_pController->GetDataStore()));
+}
+
+void CMainProcess::OnRoute()
+{
+    if (m_pController != NULL)
+        m_pController->Push(new CDriverRouteProcess());
 }
 
 void CMainProcess::OnGpsStatus()

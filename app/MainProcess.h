@@ -89,6 +89,8 @@ protected:
     void OnInspection();
     // The GPS status page above the menu.
     void OnGpsStatus();
+    // The driver route as a process of its own above the main one.
+    void OnRoute();
 
     CMainController* m_pController;
     CGPSTracker* m_pTracker;

@@ -158,6 +158,18 @@ CPackageEditWnd::CPackageEditWnd(CPackageHeader* pRegistration, BOOL bPicturesEn
         m_pImages = m_pOwnImages = NewImageProviderChain(FALSE);
 }
 
+CPackageEditWnd::CPackageEditWnd(CDriverRoute* pRoute, CImageProvider* pImages)
+    : m_pLines(new CPackageLineList(pRoute)),
+      m_pRegistration(NULL),
+      m_bPicturesEnabled(0),
+      m_bTypedMode(IsOpticonH21() ? 1 : 0),
+      m_pImages(pImages),
+      m_pOwnImages(NULL)
+{
+    if (m_pImages == NULL)
+        m_pImages = m_pOwnImages = NewImageProviderChain(FALSE);
+}
+
 CPackageEditWnd::~CPackageEditWnd()
 {
     if (m_hWnd != NULL)

@@ -70,6 +70,9 @@ public:
     // Takes a reference on the registration. The image provider is not owned and must
     // outlive the page; NULL gives the page a provider chain of its own.
     CPackageEditWnd(CPackageHeader* pRegistration, BOOL bPicturesEnabled, CImageProvider* pImages = NULL);
+    // The packages of a driver route (a reference taken through the line list): no
+    // registration, no pictures.
+    CPackageEditWnd(CDriverRoute* pRoute, CImageProvider* pImages = NULL);
     virtual ~CPackageEditWnd();
 
     CVKOListView& GetList() { return m_list; }

@@ -1,4 +1,5 @@
 #include "app/RecordLists.h"
+#include "app/DriverRoute.h"
 #include "app/DataStore.h"
 #include "app/HistoryItem.h"
 #include "app/PackageHeader.h"
@@ -38,10 +39,17 @@ CString CHistoryList::GetKey(CVKOObject* pItem)
 }
 
 CPackageLineList::CPackageLineList(CPackageHeader* pHeader)
-    : m_pHeader(pHeader)
+    : m_pHeader(pHeader), m_pRoute(NULL)
 {
     if (m_pHeader != NULL)
         m_pHeader->AddRef();
+}
+
+CPackageLineList::CPackageLineList(CDriverRoute* pRoute)
+    : m_pHeader(NULL), m_pRoute(pRoute)
+{
+    if (m_pRoute != NULL)
+        m_pRoute->AddRef();
 }
 
 CPackageLineList::~CPackageLineList()
@@ -49,15 +57,23 @@ CPackageLineList::~CPackageLineList()
     RemoveAll();
     if (m_pHeader != NULL)
         m_pHeader->Release();
+    if (m_pRoute != NULL)
+        m_pRoute->Release();
 }
 
 void CPackageLineList::Reload()
 {
     RemoveAll();
-    if (m_pHeader == NULL)
-        return;
-    for (int i = 0; i < m_pHeader->GetLineCount(); i++)
-        Add(m_pHeader->GetLine(i));
+    if (m_pHeader != NULL)
+    {
+        for (int i = 0; i < m_pHeader->GetLineCount(); i++)
+            Add(m_pHeader->GetLine(i));
+    }
+    else if (m_pRoute != NULL)
+    {
+        for (int i = 0; i < m_pRoute->GetLineCount(); i++)
+            Add(m_pRoute->GetLine(i));
+    }
 }
 
 CString CPackageLineList::GetKey(CVKOObject* pItem)

@@ -6,6 +6,7 @@
 // thread only.
 #include "ui/ObjectListModel.h"
 
+class CDriverRoute;
 class CDataStore;
 class CPackageHeader;
 class CEventCode;
@@ -27,12 +28,13 @@ private:
     CDataStore* m_pStore;
 };
 
-// The lines of a registration; the key of a line is its guid.
+// The lines of a registration or of a driver route; the key of a line is its guid.
 class CPackageLineList : public CVKOObjectList
 {
 public:
-    // Holds a reference on the header.
+    // Hold a reference on the header or the route.
     explicit CPackageLineList(CPackageHeader* pHeader);
+    explicit CPackageLineList(CDriverRoute* pRoute);
     virtual ~CPackageLineList();
 
     void Reload();
@@ -42,6 +44,7 @@ public:
 
 private:
     CPackageHeader* m_pHeader;
+    CDriverRoute* m_pRoute;
 };
 
 // The locations of an event code; the key of a location is its id.
