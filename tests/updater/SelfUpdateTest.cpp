@@ -18,6 +18,8 @@ const UINT kIdMenuExit = 32772;
 const int kUserNameId = 1001;
 const int kPasswordId = 1002;
 const wchar_t kQuestion[] = L"A newer version of this software is available. Do you want to update?";
+const wchar_t kMandatory[] =
+    L"A newer version of this software must be installed before you can log on. Click OK to update now.";
 const wchar_t kRefused[] = L"The update program is not signed by the maker. It was deleted and has not been started.";
 
 std::string Narrow(const std::wstring& text)
@@ -106,16 +108,21 @@ protected:
     size_t UpdaterRequests() const { return httptest::RequestsFor("/" + Narrow(m_served.Name()) + "/dist/updater.exe").size(); }
     std::wstring Folder() const { return m_device.ProgramFolder() + L"\\"; }
 
-    // The announcement goes with the next log-on's answer.
-    void Announce(const std::string& text)
+    // The announcement goes with the next log-on's answer; an optional update lets the user
+    // in, a mandatory one only by way of the update.
+    void Announce(const std::string& text, bool bMandatory = false)
     {
-        ASSERT_TRUE(m_server.Do("answer 602 " + text));
-        ASSERT_TRUE(m_server.Do("answer 220 OK"));
+        ASSERT_TRUE(m_server.Do((bMandatory ? "answer 601 " : "answer 602 ") + text));
+        if (!bMandatory)
+        {
+            ASSERT_TRUE(m_server.Do("answer 220 OK"));
+        }
     }
 
     // Types the demo user into the log-on page and logs on; the question of the update that
-    // the server announces then is answered Yes.
-    void LogOnAndAccept(CProgramProcess& program)
+    // the server announces then is answered Yes (OK for a mandatory one).
+    void LogOnAndAccept(CProgramProcess& program, const std::wstring& question = std::wstring(kQuestion) + L"(Version 2.1)",
+                        UINT nAnswer = IDYES)
     {
         HWND main = program.WaitMainWindow();
         ASSERT_NE(nullptr, main);
@@ -126,9 +133,9 @@ protected:
         TypeText(user, L"demo");
         TypeText(FindControl(page, kPasswordId, L"Edit"), L"demo");
         PostCommand(page, IDOK);
-        HWND question = WaitPlatformBox(program.Pid(), std::wstring(kQuestion) + L"(Version 2.1)");
-        ASSERT_NE(nullptr, question) << DescribeWindows(program.Pid());
-        PostMessageW(question, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0);
+        HWND box = WaitPlatformBox(program.Pid(), question);
+        ASSERT_NE(nullptr, box) << DescribeWindows(program.Pid());
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(nAnswer, BN_CLICKED), 0);
     }
 
     // The main menu page: its title counts the unsent items.
@@ -152,6 +159,8 @@ protected:
         }
     }
 
+    void RunAcceptedUpdate(bool bMandatory);
+
     CTestServer m_server;
     updatertest::UpdaterDevice m_device;
     httptest::ServedFolder m_served;
@@ -161,22 +170,33 @@ protected:
 
 }
 
-TEST_F(SelfUpdateTest, AcceptedUpdateIsInstalledAndTheProgramStartsAgain)
+// The whole road of an accepted update, from the log-on to the program started again.
+void SelfUpdateTest::RunAcceptedUpdate(bool bMandatory)
 {
     ASSERT_TRUE(m_served.PutFile(L"dist\\updater.exe", updatertest::SignedUpdaterProgram()));
     std::wstring packageUrl = m_served.UrlOf(L"update.cab");
-    ASSERT_NO_FATAL_FAILURE(Announce(Narrow(packageUrl) + "[S];Version 2.1"));
+    // Silently under the updater's display, or with the installer's own screens.
+    bool bSilent = !bMandatory;
+    ASSERT_NO_FATAL_FAILURE(Announce(Narrow(packageUrl) + (bSilent ? "[S]" : "") + ";Version 2.1", bMandatory));
+    int logOns = bMandatory ? 0 : 1;
     // The installer waits until the test has looked at the device as it finds it.
     m_device.HoldInstaller();
 
     CProgramProcess first;
     ASSERT_TRUE(first.Start(m_device.MainProgram()));
-    ASSERT_NO_FATAL_FAILURE(LogOnAndAccept(first));
+    if (bMandatory)
+    {
+        ASSERT_NO_FATAL_FAILURE(LogOnAndAccept(first, std::wstring(kMandatory) + L"(Version 2.1)", IDOK));
+    }
+    else
+    {
+        ASSERT_NO_FATAL_FAILURE(LogOnAndAccept(first));
+    }
     // The hand-off ends the program.
     DWORD code = 99;
     ASSERT_TRUE(first.WaitExit(60000, &code)) << DescribeWindows(first.Pid());
     EXPECT_EQ(0u, code);
-    EXPECT_EQ(1, m_server.LogOns());
+    EXPECT_EQ(logOns, m_server.LogOns());
     EXPECT_EQ(1u, UpdaterRequests());
     // What the program fetched, checked and started: the maker's updater, once.
     std::string updater = FileBytes(updatertest::SignedUpdaterProgram());
@@ -189,16 +209,20 @@ TEST_F(SelfUpdateTest, AcceptedUpdateIsInstalledAndTheProgramStartsAgain)
     ASSERT_TRUE(httptest::WaitFor([&] { return !m_device.InstallerRuns().empty(); }, 60000));
     std::vector<updatertest::InstallerRun> runs = m_device.InstallerRuns();
     ASSERT_EQ(1u, runs.size());
-    EXPECT_EQ(L"\"" + m_device.Installer() + L"\" \"" + m_device.PackagePath() + L"\" /silent /delete 1",
+    EXPECT_EQ(L"\"" + m_device.Installer() + L"\" \"" + m_device.PackagePath() + L"\"" + (bSilent ? L" /silent" : L"")
+                  + L" /delete 1",
               runs[0].commandLine);
     EXPECT_FALSE(runs[0].mainRunning);
     EXPECT_TRUE(FileBytes(m_device.PackagePath()) == m_package);
     EXPECT_EQ(httptest::Utf16(FileBytes(m_device.RequestPath())),
               L"url=" + packageUrl + L"\napp-name=TarvelMobile\nreturn-path=" + Doubled(m_device.MainProgram())
-                  + L"\ninstall-mode=1\n");
+                  + (bSilent ? L"\ninstall-mode=1\n" : L"\ninstall-mode=2\n"));
     HWND status = m_device.StatusWindow();
     ASSERT_NE(nullptr, status);
-    EXPECT_TRUE(httptest::WaitFor([&] { return updatertest::WindowText(status) == L"Installerer..."; }));
+    if (bSilent)
+    {
+        EXPECT_TRUE(httptest::WaitFor([&] { return updatertest::WindowText(status) == L"Installerer..."; }));
+    }
     m_device.ReleaseInstaller();
 
     std::vector<std::wstring> boxes;
@@ -229,13 +253,24 @@ TEST_F(SelfUpdateTest, AcceptedUpdateIsInstalledAndTheProgramStartsAgain)
         return main != NULL && FindControl(main, kUserNameId, L"Edit") != NULL;
     }, 30000)) << DescribeWindows(pid);
     EXPECT_EQ(L"demo", WindowText(FindControl(main, kUserNameId, L"Edit")));
-    EXPECT_TRUE(SaveScreenPng(GetTestOutputPath(L"selfupdate-restarted-logon.png").c_str()));
-    EXPECT_EQ(1, m_server.LogOns());
+    EXPECT_TRUE(SaveScreenPng(
+        GetTestOutputPath(bMandatory ? L"selfupdate-mandatory-restarted.png" : L"selfupdate-restarted.png").c_str()));
+    EXPECT_EQ(logOns, m_server.LogOns());
     PostMessageW(main, WM_CLOSE, 0, 0);
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(again, 30000)) << "the restarted program did not end";
     ASSERT_TRUE(GetExitCodeProcess(again, &code));
     EXPECT_EQ(0u, code);
     ExpectNothingRunning();
+}
+
+TEST_F(SelfUpdateTest, AcceptedUpdateIsInstalledAndTheProgramStartsAgain)
+{
+    RunAcceptedUpdate(false);
+}
+
+TEST_F(SelfUpdateTest, MandatoryUpdateIsInstalledWithTheInstallersScreensAndTheProgramStartsAgain)
+{
+    RunAcceptedUpdate(true);
 }
 
 TEST_F(SelfUpdateTest, UpdaterThatIsNotTheMakersIsNotRunAndTheProgramGoesOn)
