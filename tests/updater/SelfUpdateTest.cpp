@@ -93,17 +93,7 @@ protected:
         ASSERT_TRUE(m_served.Put(L"update.cab", m_package));
     }
 
-    void TearDown() override
-    {
-        for (HANDLE hProcess : m_started)
-        {
-            if (WaitForSingleObject(hProcess, 0) == WAIT_TIMEOUT)
-                TerminateProcess(hProcess, 99);
-            WaitForSingleObject(hProcess, 10000);
-            CloseHandle(hProcess);
-        }
-        ClearProgramKey();
-    }
+    void TearDown() override { ClearProgramKey(); }
 
     size_t UpdaterRequests() const { return httptest::RequestsFor("/" + Narrow(m_served.Name()) + "/dist/updater.exe").size(); }
     std::wstring Folder() const { return m_device.ProgramFolder() + L"\\"; }
@@ -165,7 +155,6 @@ protected:
     updatertest::UpdaterDevice m_device;
     httptest::ServedFolder m_served;
     std::string m_package;
-    std::vector<HANDLE> m_started;
 };
 
 }
@@ -239,26 +228,25 @@ void SelfUpdateTest::RunAcceptedUpdate(bool bMandatory)
 
     // The program again, from its own folder, on its log-on page; it ends as it should.
     DWORD pid = 0;
-    HANDLE again = NULL;
-    ASSERT_TRUE(WaitFor([&] { return (again = updatertest::OpenProcessOf(m_device.MainProgram(), first.Pid(), &pid)) != NULL; }, 30000))
-        << "the program was not started again";
-    m_started.push_back(again);
-    HWND main = NULL;
     ASSERT_TRUE(WaitFor([&] {
-        for (HWND hwnd : TopWindows(pid))
-        {
-            if (WindowClass(hwnd) == L"PROCESSCONTROLLER" && WindowText(hwnd) == L"TARVELMobile")
-                main = hwnd;
-        }
-        return main != NULL && FindControl(main, kUserNameId, L"Edit") != NULL;
-    }, 30000)) << DescribeWindows(pid);
-    EXPECT_EQ(L"demo", WindowText(FindControl(main, kUserNameId, L"Edit")));
+        HANDLE hProcess = updatertest::OpenProcessOf(m_device.MainProgram(), first.Pid(), &pid);
+        if (hProcess != NULL)
+            CloseHandle(hProcess);
+        return hProcess != NULL;
+    }, 30000)) << "the program was not started again";
+    CProgramProcess again;
+    ASSERT_TRUE(again.Attach(pid));
+    HWND main = again.WaitMainWindow();
+    ASSERT_NE(nullptr, main) << DescribeWindows(pid);
+    HWND user = NULL;
+    ASSERT_TRUE(WaitFor([&] { return (user = FindControl(main, kUserNameId, L"Edit")) != NULL; })) << DescribeWindows(pid);
+    EXPECT_EQ(L"demo", WindowText(user));
+    EXPECT_TRUE(again.WaitPainted());
     EXPECT_TRUE(SaveScreenPng(
         GetTestOutputPath(bMandatory ? L"selfupdate-mandatory-restarted.png" : L"selfupdate-restarted.png").c_str()));
     EXPECT_EQ(logOns, m_server.LogOns());
     PostMessageW(main, WM_CLOSE, 0, 0);
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(again, 30000)) << "the restarted program did not end";
-    ASSERT_TRUE(GetExitCodeProcess(again, &code));
+    ASSERT_TRUE(again.WaitExit(30000, &code)) << "the restarted program did not end";
     EXPECT_EQ(0u, code);
     ExpectNothingRunning();
 }
