@@ -27,39 +27,11 @@ std::string Narrow(const std::wstring& text)
     return std::string(text.begin(), text.end());
 }
 
-std::wstring Doubled(const std::wstring& path)
-{
-    std::wstring out;
-    for (wchar_t c : path)
-    {
-        out += c;
-        if (c == L'\\')
-            out += c;
-    }
-    return out;
-}
-
 std::string FileBytes(const std::wstring& path)
 {
     std::string bytes;
     ReadFileBytes(path, bytes);
     return bytes;
-}
-
-// The platform's message box of the process with that text, or NULL after the time.
-HWND WaitPlatformBox(DWORD pid, const std::wstring& text, DWORD timeoutMs = 30000)
-{
-    HWND found = NULL;
-    WaitFor([&] {
-        for (HWND hwnd : TopWindows(pid))
-        {
-            HWND label = GetDlgItem(hwnd, 0xFFFF);
-            if (WindowClass(hwnd) == L"#32770" && label != NULL && WindowText(label) == text)
-                found = hwnd;
-        }
-        return found != NULL;
-    }, timeoutMs);
-    return found;
 }
 
 class SelfUpdateTest : public testing::Test
@@ -95,7 +67,10 @@ protected:
 
     void TearDown() override { ClearProgramKey(); }
 
-    size_t UpdaterRequests() const { return httptest::RequestsFor("/" + Narrow(m_served.Name()) + "/dist/updater.exe").size(); }
+    size_t UpdaterRequests() const
+    {
+        return httptest::RequestsFor("/" + Narrow(m_served.Name()) + "/dist/updater.exe").size();
+    }
     std::wstring Folder() const { return m_device.ProgramFolder() + L"\\"; }
 
     // The announcement goes with the next log-on's answer; an optional update lets the user
@@ -111,8 +86,8 @@ protected:
 
     // Types the demo user into the log-on page and logs on; the question of the update that
     // the server announces then is answered Yes (OK for a mandatory one).
-    void LogOnAndAccept(CProgramProcess& program, const std::wstring& question = std::wstring(kQuestion) + L"(Version 2.1)",
-                        UINT nAnswer = IDYES)
+    void LogOnAndAccept(CProgramProcess& program,
+                        const std::wstring& question = std::wstring(kQuestion) + L"(Version 2.1)", UINT nAnswer = IDYES)
     {
         HWND main = program.WaitMainWindow();
         ASSERT_NE(nullptr, main);
@@ -123,7 +98,7 @@ protected:
         TypeText(user, L"demo");
         TypeText(FindControl(page, kPasswordId, L"Edit"), L"demo");
         PostCommand(page, IDOK);
-        HWND box = WaitPlatformBox(program.Pid(), question);
+        HWND box = program.WaitMessageBox(question, 30000);
         ASSERT_NE(nullptr, box) << DescribeWindows(program.Pid());
         PostMessageW(box, WM_COMMAND, MAKEWPARAM(nAnswer, BN_CLICKED), 0);
     }
@@ -204,7 +179,7 @@ void SelfUpdateTest::RunAcceptedUpdate(bool bMandatory)
     EXPECT_FALSE(runs[0].mainRunning);
     EXPECT_TRUE(FileBytes(m_device.PackagePath()) == m_package);
     EXPECT_EQ(httptest::Utf16(FileBytes(m_device.RequestPath())),
-              L"url=" + packageUrl + L"\napp-name=TarvelMobile\nreturn-path=" + Doubled(m_device.MainProgram())
+              L"url=" + packageUrl + L"\napp-name=TarvelMobile\nreturn-path=" + httptest::Doubled(m_device.MainProgram())
                   + (bSilent ? L"\ninstall-mode=1\n" : L"\ninstall-mode=2\n"));
     HWND status = m_device.StatusWindow();
     ASSERT_NE(nullptr, status);
@@ -239,7 +214,8 @@ void SelfUpdateTest::RunAcceptedUpdate(bool bMandatory)
     HWND main = again.WaitMainWindow();
     ASSERT_NE(nullptr, main) << DescribeWindows(pid);
     HWND user = NULL;
-    ASSERT_TRUE(WaitFor([&] { return (user = FindControl(main, kUserNameId, L"Edit")) != NULL; })) << DescribeWindows(pid);
+    ASSERT_TRUE(WaitFor([&] { return (user = FindControl(main, kUserNameId, L"Edit")) != NULL; }))
+        << DescribeWindows(pid);
     EXPECT_EQ(L"demo", WindowText(user));
     EXPECT_TRUE(again.WaitPainted());
     EXPECT_TRUE(SaveScreenPng(
@@ -276,7 +252,8 @@ TEST_F(SelfUpdateTest, UpdaterThatIsNotTheMakersIsNotRunAndTheProgramGoesOn)
         SCOPED_TRACE(c.name);
         if (c.tampered)
         {
-            ASSERT_TRUE(httptest::WriteTampered(updatertest::SignedUpdaterProgram(), m_served.Path(L"dist\\updater.exe")));
+            ASSERT_TRUE(
+                httptest::WriteTampered(updatertest::SignedUpdaterProgram(), m_served.Path(L"dist\\updater.exe")));
         }
         else
         {
@@ -289,7 +266,7 @@ TEST_F(SelfUpdateTest, UpdaterThatIsNotTheMakersIsNotRunAndTheProgramGoesOn)
         CProgramProcess program;
         ASSERT_TRUE(program.Start(m_device.MainProgram()));
         ASSERT_NO_FATAL_FAILURE(LogOnAndAccept(program));
-        HWND refused = WaitPlatformBox(program.Pid(), kRefused);
+        HWND refused = program.WaitMessageBox(kRefused, 30000);
         ASSERT_NE(nullptr, refused) << DescribeWindows(program.Pid());
         PostMessageW(refused, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         // The log-on goes on to the main menu, and the program runs on until Exit.
