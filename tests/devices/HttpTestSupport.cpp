@@ -225,6 +225,18 @@ std::wstring Utf16(const std::string& bytes)
     return std::wstring((const wchar_t*)bytes.data(), bytes.size() / sizeof(wchar_t));
 }
 
+std::wstring Doubled(const std::wstring& path)
+{
+    std::wstring out;
+    for (wchar_t c : path)
+    {
+        out += c;
+        if (c == L'\\')
+            out += c;
+    }
+    return out;
+}
+
 void SetDeviceString(LPCWSTR pszName, const std::wstring& value)
 {
     wchar_t key[MAX_PATH];

@@ -68,6 +68,8 @@ bool WaitFor(const std::function<bool()>& condition, DWORD timeoutMs = 30000);
 // Waits until the file can be read whole (a started test program writes it).
 bool WaitForFile(const std::wstring& path, std::string& bytes, DWORD timeoutMs = 20000);
 std::wstring Utf16(const std::string& bytes);
+// The text with every backslash doubled, as the update request writes a path.
+std::wstring Doubled(const std::wstring& path);
 // A text value of the device key (regext.h: CeGetDeviceKey); empty removes it.
 void SetDeviceString(LPCWSTR pszName, const std::wstring& value);
 

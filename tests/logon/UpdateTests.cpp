@@ -103,18 +103,6 @@ std::wstring Text(UINT id)
     return (LPCTSTR)text;
 }
 
-std::wstring Doubled(const std::wstring& path)
-{
-    std::wstring out;
-    for (wchar_t c : path)
-    {
-        out += c;
-        if (c == L'\\')
-            out += c;
-    }
-    return out;
-}
-
 class UpdateTest : public LogOnTest
 {
 protected:

@@ -232,6 +232,18 @@ bool CProgramProcess::Start(const std::wstring& exePath)
     return true;
 }
 
+bool CProgramProcess::Attach(DWORD pid)
+{
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
+    if (process == NULL)
+        return false;
+    if (m_process != NULL)
+        CloseHandle(m_process);
+    m_process = process;
+    m_pid = pid;
+    return true;
+}
+
 bool CProgramProcess::IsRunning() const
 {
     return m_process != NULL && WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT;

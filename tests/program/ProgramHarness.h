@@ -52,6 +52,8 @@ public:
     CProgramProcess& operator=(const CProgramProcess&) = delete;
 
     bool Start(const std::wstring& exePath);
+    // Takes up a run that another program started (the updater starts the program again).
+    bool Attach(DWORD pid);
     DWORD Pid() const { return m_pid; }
     bool IsRunning() const;
     // TRUE once the process has ended within the time; its exit code.

@@ -1,12 +1,14 @@
 /* Test stand-in for the platform's CAB installer. Beside itself (P = its own path) it
    appends to P.log one line per run: its command line, a tab, and 1 or 0 for whether the
-   main program was running (the mutex that TARVEL_TEST_MAIN_MUTEX names exists). While the
+   main program was running (the mutex that TARVEL_TEST_MAIN_MUTEX names exists, or a process
+   runs the program that TARVEL_TEST_MAIN_PROGRAM names: the real one holds no mutex). While the
    event that TARVEL_TEST_INSTALLER_HOLD names is not set (at most a minute) it waits. Its
    exit code is the number in P.exitcode (0 without the file). With exit code 0 it "installs"
    the package (its first argument): a copy goes to P.installed, and with "/delete" and a
    non-zero number after it the package is deleted. Test code only. */
 #include <windows.h>
 #include <shellapi.h>
+#include <tlhelp32.h>
 
 static void Append(LPCWSTR path, LPCWSTR text)
 {
@@ -22,6 +24,29 @@ static BOOL EnvValue(LPCWSTR name, LPWSTR value, DWORD cch)
 {
     DWORD n = GetEnvironmentVariableW(name, value, cch);
     return n > 0 && n < cch;
+}
+
+static BOOL ProgramRuns(LPCWSTR program)
+{
+    PROCESSENTRY32W entry;
+    BOOL more, found = FALSE;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return FALSE;
+    entry.dwSize = sizeof(entry);
+    for (more = Process32FirstW(snapshot, &entry); more && !found; more = Process32NextW(snapshot, &entry))
+    {
+        WCHAR image[MAX_PATH * 2];
+        DWORD cch = MAX_PATH * 2;
+        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ProcessID);
+        if (process == NULL)
+            continue;
+        found = QueryFullProcessImageNameW(process, 0, image, &cch) && lstrcmpiW(image, program) == 0
+            && WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+        CloseHandle(process);
+    }
+    CloseHandle(snapshot);
+    return found;
 }
 
 int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE hPrev, LPWSTR pszCmdLine, int nShow)
@@ -46,6 +71,8 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE hPrev, LPWSTR pszCmdLine, int
         if (h != NULL)
             CloseHandle(h);
     }
+    if (!mainRunning && EnvValue(L"TARVEL_TEST_MAIN_PROGRAM", path, MAX_PATH))
+        mainRunning = ProgramRuns(path);
     lstrcpynW(line, GetCommandLineW(), 4000);
     lstrcatW(line, mainRunning ? L"\t1\n" : L"\t0\n");
     lstrcpyW(path, self);

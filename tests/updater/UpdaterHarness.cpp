@@ -117,6 +117,37 @@ std::wstring WindowText(HWND hWnd)
     return std::wstring(text, n > 0 ? n : 0);
 }
 
+HANDLE OpenProcessOf(const std::wstring& program, DWORD exceptPid, DWORD* pPid)
+{
+    HANDLE hSnapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (hSnapshot == INVALID_HANDLE_VALUE)
+        return NULL;
+    HANDLE hFound = NULL;
+    PROCESSENTRY32W entry;
+    entry.dwSize = sizeof(entry);
+    for (BOOL bMore = Process32FirstW(hSnapshot, &entry); bMore && hFound == NULL;
+         bMore = Process32NextW(hSnapshot, &entry))
+    {
+        if (entry.th32ProcessID == exceptPid)
+            continue;
+        HANDLE hProcess = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ProcessID);
+        if (hProcess == NULL)
+            continue;
+        wchar_t image[MAX_PATH * 2];
+        DWORD cch = MAX_PATH * 2;
+        if (QueryFullProcessImageNameW(hProcess, 0, image, &cch) && lstrcmpiW(image, program.c_str()) == 0)
+        {
+            hFound = hProcess;
+            if (pPid != nullptr)
+                *pPid = entry.th32ProcessID;
+        }
+        else
+            CloseHandle(hProcess);
+    }
+    CloseHandle(hSnapshot);
+    return hFound;
+}
+
 UpdaterDevice::UpdaterDevice()
     : m_mutexName(UniqueName(L"main")), m_hInstallerHold(NULL), m_hMainRelease(NULL), m_hUpdater(NULL),
       m_hMain(NULL), m_pid(0), m_bOk(false), m_bSawStatusWindow(false)
@@ -133,6 +164,7 @@ UpdaterDevice::UpdaterDevice()
         && CopyFileW(UpdaterProgram().c_str(), RunPath().c_str(), FALSE);
     httptest::SetDeviceString(L"DeviceRoot", m_root);
     SetEnvironmentVariableW(L"TARVEL_TEST_MAIN_MUTEX", m_mutexName.c_str());
+    SetEnvironmentVariableW(L"TARVEL_TEST_MAIN_PROGRAM", MainProgram().c_str());
     SetEnvironmentVariableW(L"TARVEL_TEST_INSTALLER_HOLD", NULL);
     SetEnvironmentVariableW(L"TARVEL_TEST_MAIN_RELEASE", NULL);
 }
@@ -242,28 +274,7 @@ bool UpdaterDevice::StartUpdater(const std::wstring& argument)
 bool UpdaterDevice::AttachUpdater(DWORD timeoutMs)
 {
     return httptest::WaitFor([&] {
-        HANDLE hSnapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-        if (hSnapshot == INVALID_HANDLE_VALUE)
-            return false;
-        PROCESSENTRY32W entry;
-        entry.dwSize = sizeof(entry);
-        for (BOOL bMore = Process32FirstW(hSnapshot, &entry); bMore && m_hUpdater == NULL;
-             bMore = Process32NextW(hSnapshot, &entry))
-        {
-            HANDLE hProcess = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ProcessID);
-            if (hProcess == NULL)
-                continue;
-            wchar_t image[MAX_PATH * 2];
-            DWORD cch = MAX_PATH * 2;
-            if (QueryFullProcessImageNameW(hProcess, 0, image, &cch) && lstrcmpiW(image, RunPath().c_str()) == 0)
-            {
-                m_hUpdater = hProcess;
-                m_pid = entry.th32ProcessID;
-            }
-            else
-                CloseHandle(hProcess);
-        }
-        CloseHandle(hSnapshot);
+        m_hUpdater = OpenProcessOf(RunPath(), 0, &m_pid);
         return m_hUpdater != NULL;
     }, timeoutMs);
 }

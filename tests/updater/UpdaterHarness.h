@@ -23,6 +23,10 @@ std::wstring SignedUpdaterProgram();                // as the distribution serve
 // A window's text, read from another process.
 std::wstring WindowText(HWND hWnd);
 
+// A process of that program (running, or just ended) other than the one with id exceptPid, opened for waits
+// and queries, and its id; NULL when none runs it.
+HANDLE OpenProcessOf(const std::wstring& program, DWORD exceptPid = 0, DWORD* pPid = nullptr);
+
 struct InstallerRun
 {
     std::wstring commandLine;
