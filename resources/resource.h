@@ -75,3 +75,21 @@
 #define IDS_PAGE_PACKAGE_NUMBER     51300
 #define IDS_PAGE_WEIGHT             51301
 #define IDS_PAGE_ROUTE_NUMBER       51302
+
+// The navigation hand-off: the address dialog, the address selection and the unknown address.
+#define IDS_NAVIGATE_TO             50019
+#define IDS_SHOW_ON_MAP             50020
+#define IDS_ADDRESS_STREET          50025
+#define IDS_ADDRESS_NUMBER          50026
+#define IDS_ADDRESS_POSTAL_CODE     50027
+#define IDS_ADDRESS_CITY            50028
+#define IDS_NAVIGATION              50063
+#define IDS_SELECT_ADDRESS          50113
+#define IDS_UNKNOWN_ADDRESS         50114
+#define IDS_CANCEL_NAVIGATION       50115
+#define IDS_EDIT_ADDRESS            50116
+#define IDS_ADDRESS_TYPE            51400   // "Type", the type box's label
+#define IDS_LONGITUDE               51401
+#define IDS_LATITUDE                51402
+#define IDS_TYPE_ADDRESS            51403   // the type box's entry for the address texts
+#define IDS_TYPE_COORDINATES        51404
