@@ -1,6 +1,7 @@
 #include "devices/NavigationManager.h"
 #include "devices/CodeSignature.h"
 #include "devices/DownloadFile.h"
+#include "devices/GPSCopilotNavigator.h"
 #include "devices/GPSAddressDlg.h"
 #include "devices/GPSQueNavigator.h"
 #include "devices/GPSTomTomNavigator.h"
@@ -43,8 +44,7 @@ BOOL CheckDownloadedLibrary(LPCTSTR pszTempPath, CString& strError)
 
 BOOL IsCoPilot(CGPSNavigator* pNavigator)
 {
-    (void)pNavigator;
-    return FALSE;
+    return pNavigator != NULL && pNavigator->IsKindOf(RUNTIME_CLASS(CGPSCopilotNavigator));
 }
 
 }
@@ -163,6 +163,18 @@ void CNavigationManager::Detect()
         if (que.IsInstalled())
             nKind = kindQue;
     }
+    {
+        CGPSCopilotNavigator copilot;
+        if (copilot.IsInstalled())
+        {
+            if (!copilot.LoadInterface())
+                StartDownload(CGPSCopilotNavigator::GetSdkDllName());
+            WriteCoPilotConfig();
+            CGPSCopilotNavigator listener;
+            listener.ConfigureListener();
+            nKind = kindCoPilot;
+        }
+    }
     m_nKind = nKind;
     m_bDetected = 1;
 }
@@ -179,6 +191,9 @@ CGPSNavigator* CNavigationManager::GetNavigator()
             break;
         case kindQue:
             m_pNavigator = new CGPSQueNavigator();
+            break;
+        case kindCoPilot:
+            m_pNavigator = new CGPSCopilotNavigator();
             break;
         default:
             break;
