@@ -28,6 +28,17 @@ struct NavTestChannel
     WCHAR failing[256];
     LONG queSuccess;
 
+    // Set by the test for the CoPilot SDK: how many connection checks answer "not yet"
+    // before one answers connected (-1: never); each search level's answer, entries
+    // "id|street|city|postal code" separated by ";" (empty: no match).
+    LONG connectAfter;
+    WCHAR cityResults[1024];
+    WCHAR postcodeResults[1024];
+    WCHAR streetResults[1024];
+    WCHAR houseResults[1024];
+    // Kept by the SDK: the connection checks.
+    volatile LONG isConnectedCalls;
+
     // Kept by the libraries: one line a navigation call, "Name(argument|argument...)\n".
     volatile LONG logLength;
     WCHAR log[16384];
