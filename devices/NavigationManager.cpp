@@ -294,11 +294,10 @@ void CNavigationManager::ShowUnknownAddress(CGPSAddress* pAddress, BOOL& bResult
     }
 }
 
-int CNavigationManager::NavigateTo(CGPSAddress* pAddress, BOOL bAsk)
+int CNavigationManager::PrepareCopy(CGPSNavigator* pNavigator, CGPSAddress* pAddress, BOOL bAsk, const CString& title,
+                                    CGPSAddress** ppCopy)
 {
-    // Candidates of a search live until the hand-off is over.
-    CObjectScope scope;
-    CGPSNavigator* pNavigator = GetNavigator();
+    *ppCopy = NULL;
     if (pNavigator == NULL)
         return resultNoNavigator;
     if (pAddress == NULL)
@@ -309,11 +308,27 @@ int CNavigationManager::NavigateTo(CGPSAddress* pAddress, BOOL bAsk)
     {
         CGPSAddressDlg dlg(pCopy, NULL, FALSE);
         dlg.SetHideShowOnMap(IsCoPilot(pNavigator));
-        dlg.SetTitle(pCopy->GetName().IsEmpty() ? LoadText(IDS_NAVIGATE_TO) : pCopy->GetName());
+        dlg.SetTitle(title);
         if (dlg.DoModal() != IDOK)
             return resultCancelled;
     }
     SplitHouseNumber(pCopy);
+    *ppCopy = pCopy;
+    return resultHandedOver;
+}
+
+int CNavigationManager::NavigateTo(CGPSAddress* pAddress, BOOL bAsk)
+{
+    // Candidates of a search live until the hand-off is over.
+    CObjectScope scope;
+    CGPSNavigator* pNavigator = GetNavigator();
+    CGPSAddress* pCopy = NULL;
+    int nResult = PrepareCopy(pNavigator, pAddress, bAsk,
+                              pAddress != NULL && !pAddress->GetName().IsEmpty() ? pAddress->GetName()
+                                                                                 : LoadText(IDS_NAVIGATE_TO),
+                              &pCopy);
+    if (pCopy == NULL)
+        return nResult;
     ResetNavigationCancel();
 
     BOOL bResult = FALSE;
@@ -351,21 +366,10 @@ int CNavigationManager::ShowOnMap(CGPSAddress* pAddress, BOOL bAsk)
 {
     CObjectScope scope;
     CGPSNavigator* pNavigator = GetNavigator();
-    if (pNavigator == NULL)
-        return resultNoNavigator;
-    if (pAddress == NULL)
-        return resultFailed;
-    CGPSAddress* pCopy = new CGPSAddress(*pAddress);
-    pCopy->Autorelease();
-    if (bAsk)
-    {
-        CGPSAddressDlg dlg(pCopy, NULL, FALSE);
-        dlg.SetHideShowOnMap(IsCoPilot(pNavigator));
-        dlg.SetTitleId(IDS_SHOW_ON_MAP);
-        if (dlg.DoModal() != IDOK)
-            return resultCancelled;
-    }
-    SplitHouseNumber(pCopy);
+    CGPSAddress* pCopy = NULL;
+    int nResult = PrepareCopy(pNavigator, pAddress, bAsk, LoadText(IDS_SHOW_ON_MAP), &pCopy);
+    if (pCopy == NULL)
+        return nResult;
     CWaitCursorScope wait;
     return pNavigator->ShowOnMap(pCopy) ? resultHandedOver : resultFailed;
 }

@@ -86,6 +86,11 @@ private:
     ~CNavigationManager();
 
     static void StartDownload(LPCTSTR pszFileName);
+    // A copy of the address for the current release scope, checked by the user in the
+    // address dialog when bAsk is set and with its house number split off; NULL, with the
+    // result to give, when there is no navigator or the user cancelled.
+    int PrepareCopy(CGPSNavigator* pNavigator, CGPSAddress* pAddress, BOOL bAsk, const CString& title,
+                    CGPSAddress** ppCopy);
     void ShowUnknownAddress(CGPSAddress* pAddress, BOOL& bResult);
 
     CGPSNavigator* m_pNavigator;

@@ -94,14 +94,6 @@ protected:
     }
 };
 
-struct Released
-{
-    explicit Released(CGPSAddress* p) : address(p) {}
-    ~Released() { address->Release(); }
-    CGPSAddress* operator->() const { return address; }
-    CGPSAddress* address;
-};
-
 }
 
 TEST_F(AddressDlgTest, TheTypeDecidesWhichFieldsShowAndWhatOkStores)

@@ -83,14 +83,6 @@ protected:
     std::wstring m_folder;
 };
 
-struct Released
-{
-    explicit Released(CGPSAddress* p) : address(p) {}
-    ~Released() { address->Release(); }
-    CGPSAddress* operator->() const { return address; }
-    CGPSAddress* address;
-};
-
 template<class TDialog>
 TDialog* ShownDialog()
 {

@@ -18,14 +18,6 @@ class NavigationTest : public NavigationFixture
 {
 };
 
-struct Released
-{
-    explicit Released(CGPSAddress* p) : address(p) {}
-    ~Released() { address->Release(); }
-    CGPSAddress* operator->() const { return address; }
-    CGPSAddress* address;
-};
-
 }
 
 TEST_F(NavigationTest, SplitHouseNumberFillsTheNameAndSplitsTheStreet)

@@ -93,6 +93,15 @@ protected:
     NavTestChannel* m_channel = nullptr;
 };
 
+// An address of the test's, released when the test's scope ends.
+struct Released
+{
+    explicit Released(CGPSAddress* p) : address(p) {}
+    ~Released() { address->Release(); }
+    CGPSAddress* operator->() const { return address; }
+    CGPSAddress* address;
+};
+
 inline CGPSAddress* NewAddress(const wchar_t* name, const wchar_t* street, const wchar_t* number,
                                const wchar_t* code, const wchar_t* city)
 {
