@@ -56,3 +56,32 @@ BOOL CGPSTomTomNavigator::GetCurrentPos(double* pLatitude, double* pLongitude, d
         return FALSE;
     return m_entries.pGetCurrentPos(pLatitude, pLongitude, pHeading, pSpeed) != 0;
 }
+
+BOOL CGPSTomTomNavigator::NavigateTo(CGPSAddress* pAddress)
+{
+    if (pAddress == NULL || !Resolve())
+        return FALSE;
+    if (pAddress->UsesCoordinates())
+        return m_entries.pNavigateToCoordinate(pAddress->GetName(), pAddress->GetLatitude(),
+                                               pAddress->GetLongitude()) != 0;
+    return m_entries.pNavigateToAddress(pAddress->GetName(), pAddress->GetStreet(), pAddress->GetHouseNumber(),
+                                        pAddress->GetPostalCode(), pAddress->GetCity()) != 0;
+}
+
+BOOL CGPSTomTomNavigator::ShowOnMap(CGPSAddress* pAddress)
+{
+    if (pAddress == NULL || !Resolve())
+        return FALSE;
+    if (pAddress->UsesCoordinates())
+        return m_entries.pShowCoordinateOnMap(pAddress->GetName(), pAddress->GetLatitude(),
+                                              pAddress->GetLongitude()) != 0;
+    return m_entries.pShowAddressOnMap(pAddress->GetName(), pAddress->GetStreet(), pAddress->GetHouseNumber(),
+                                       pAddress->GetPostalCode(), pAddress->GetCity()) != 0;
+}
+
+BOOL CGPSTomTomNavigator::CancelNavigation()
+{
+    if (!Resolve())
+        return FALSE;
+    return m_entries.pCancelNavigation() != 0;
+}

@@ -1,12 +1,14 @@
 #pragma once
 // The TomTom navigation program through the maker's bridge library "vkotomtom.dll" of the
-// program folder: whether the navigator is installed, and its current position (which the
-// polling position source reads). The library is taken only when it carries the maker's
-// signature, with all six of its entry points.
+// program folder: whether the navigator is installed, the hand-off of an address or a
+// position, and its current position (which the polling position source reads). The
+// library is taken only when it carries the maker's signature, with all six of its entry
+// points.
 #include "afx.h"
+#include "devices/GPSNavigator.h"
 #include "foundation/LibraryLoader.h"
 
-class CGPSTomTomNavigator
+class CGPSTomTomNavigator : public CGPSNavigator
 {
 public:
     CGPSTomTomNavigator();
@@ -17,6 +19,11 @@ public:
     virtual BOOL IsInstalled();
     // Loads the bridge library; TRUE when it is there, signed and complete.
     virtual BOOL LoadInterface();
+    // An address that uses its coordinates goes as a position with the address's name,
+    // any other as its texts; the bridge's answer.
+    virtual BOOL NavigateTo(CGPSAddress* pAddress);
+    virtual BOOL ShowOnMap(CGPSAddress* pAddress);
+    virtual BOOL CancelNavigation();
     // The navigator's current position; FALSE when the navigator or the bridge is missing
     // or the bridge has no position.
     virtual BOOL GetCurrentPos(double* pLatitude, double* pLongitude, double* pHeading, double* pSpeed);

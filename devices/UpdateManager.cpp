@@ -1,4 +1,5 @@
 #include "devices/UpdateManager.h"
+#include "devices/WaitCursor.h"
 #include "afxwin.h"
 #include "cepaths.h"
 #include "ceprocess.h"
@@ -42,16 +43,6 @@ CString LoadText(UINT nId)
     text.LoadString(nId);
     return text;
 }
-
-class CWaitCursorScope
-{
-public:
-    CWaitCursorScope() : m_hOld(SetCursor(LoadCursor(NULL, IDC_WAIT))) {}
-    ~CWaitCursorScope() { SetCursor(m_hOld); }
-
-private:
-    HCURSOR m_hOld;
-};
 
 BOOL ReadWholeFile(HANDLE hFile, std::vector<BYTE>& bytes)
 {

@@ -188,3 +188,20 @@
 #define IDS_ROUTE_ASK_DISCARD       51545   // the back key on a started route
 #define IDS_ROUTE_BAD_ID            51546   // "%s must be up to 10 digits.", the field's caption
 #define IDS_BACK                    51547
+// The navigation hand-off: the address dialog, the address selection and the unknown address.
+#define IDS_NAVIGATE_TO             50019
+#define IDS_SHOW_ON_MAP             50020
+#define IDS_ADDRESS_STREET          50025
+#define IDS_ADDRESS_NUMBER          50026
+#define IDS_ADDRESS_POSTAL_CODE     50027
+#define IDS_ADDRESS_CITY            50028
+#define IDS_NAVIGATION              50063
+#define IDS_SELECT_ADDRESS          50113
+#define IDS_UNKNOWN_ADDRESS         50114
+#define IDS_CANCEL_NAVIGATION       50115
+#define IDS_EDIT_ADDRESS            50116
+#define IDS_ADDRESS_TYPE            51400   // "Type", the type box's label
+#define IDS_LONGITUDE               51401
+#define IDS_LATITUDE                51402
+#define IDS_TYPE_ADDRESS            51403   // the type box's entry for the address texts
+#define IDS_TYPE_COORDINATES        51404

@@ -1,5 +1,6 @@
 #include "cepaths.h"
 #include "regext.h"
+#include <shlobj.h>
 
 namespace
 {
@@ -32,4 +33,18 @@ CString CeDevicePath(LPCTSTR pszDevicePath)
     if (pszDevicePath[0] != _T('\\') || pszDevicePath[1] == _T('\\'))
         return CString(pszDevicePath);
     return DeviceRoot() + pszDevicePath;
+}
+
+CString CeGetSpecialFolder(int nFolder)
+{
+    if (nFolder == CSIDL_WINDOWS)
+        return CeDevicePath(_T("\\Windows"));
+    if (nFolder == CSIDL_PROGRAM_FILES)
+        return CeDevicePath(_T("\\Program Files"));
+    wchar_t path[MAX_PATH];
+    if (!SHGetSpecialFolderPathW(NULL, path, nFolder, FALSE))
+        return CString();
+    CString folder(path);
+    folder.TrimRight(_T('\\'));
+    return folder;
 }

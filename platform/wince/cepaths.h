@@ -9,3 +9,8 @@
 // A path that begins with one backslash, below the device's root folder; any other path
 // (with a drive, a UNC path, a relative one) as it is.
 CString CeDevicePath(LPCTSTR pszDevicePath);
+
+// The device's special folder (a CSIDL value) without a trailing backslash: the Windows
+// folder "\Windows" and the Program Files folder "\Program Files" below the device's root
+// folder, any other through the shell. Empty when the shell has none.
+CString CeGetSpecialFolder(int nFolder);
