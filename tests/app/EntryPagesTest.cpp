@@ -217,12 +217,16 @@ TEST_F(EntryPagesTest, APackageNumberIsTakenAsItGoesIntoTheRegistration)
         Push(NewPackageNumberPage(answers));
         TypeChars(Edit(), c.typed);
         if (c.scan != NULL)
+        {
             EXPECT_EQ(page->m_hWnd, source.Deliver(c.scan));
+        }
         Settle();
         // The edit field may or may not have taken a control character in; the number
         // fired never holds one.
         if (!c.field.empty() || c.typed.empty())
+        {
             EXPECT_EQ(c.field, Field());
+        }
         TapKey(L"OK");
         ExpectText(answers, c.fired);
         EXPECT_TRUE(s_pOwner->scans.empty());
@@ -287,7 +291,9 @@ TEST_F(EntryPagesTest, EveryWayOffThePackageNumberPageHandsTheScannerBack)
         // to the screen below.
         c.leave(*this);
         if (page != NULL)
+        {
             ASSERT_TRUE(WaitClosed());
+        }
         Settle();
         EXPECT_FALSE(::IsWindow(hPage));
         EXPECT_NE(hPage, source.Deliver(L"4711"));
@@ -334,7 +340,9 @@ TEST(WeightParseTest, OnlyPlainPositiveWeightsWithinTheLimits)
         double kg = -1;
         EXPECT_EQ(c.taken, CWeightWnd::ParseWeight(c.text, kg) != FALSE);
         if (c.taken)
+        {
             EXPECT_DOUBLE_EQ(c.kg, kg);
+        }
     }
 }
 

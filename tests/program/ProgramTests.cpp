@@ -297,7 +297,9 @@ TEST_F(ProgramTest, ToolbarPagesOpenAboveTheMainMenuAndCloseBackToIt)
         })) << DescribeWindows(program.Pid());
         // The demo user has registered nothing yet.
         if (p.command == kIdMenuHistory)
+        {
             EXPECT_TRUE(ListRows(list).empty());
+        }
         Photograph(program, p.name);
         PostCommand(GetParent(header), IDCANCEL);
         // A page of the main process shows the menu again; a process of its own gives way to
