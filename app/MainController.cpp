@@ -13,6 +13,7 @@
 #include "app/Settings.h"
 #include "app/UserData.h"
 #include "devices/GPSTracker.h"
+#include "devices/NavigationManager.h"
 #include "messaging/XMLElement.h"
 #include "resources/resource.h"
 #include "ui/ImageProvider.h"
@@ -167,6 +168,8 @@ CLogOnResult* CMainController::LogOn()
         return pResult;
     }
     m_pStore->LoadAll();
+    // A navigation library the device lacks comes from where the updater comes from.
+    CNavigationManager::SetDistributionServer(GetDistributionServer());
     HideWaitCursor();
     return pResult;
 }
