@@ -17,12 +17,14 @@ const UINT kIdServerSettings = 32815;
 const UINT kIdOptions = 32816;
 const UINT kIdMenuExit = 32772;
 const UINT kIdMenuConnect = 32774;
+const UINT kIdMenuRoute = 32780;
 const int kUserNameId = 1001;
 const int kPasswordId = 1002;
 const int kSavePasswordId = 1003;
 const int kServerId = 1001;
 const int kPortId = 1002;
 const int kListId = 1002;
+const int kToolbarId = 1001;
 
 std::wstring ScreenName()
 {
@@ -111,6 +113,17 @@ protected:
     {
         return FindDescendant(main, [](HWND hwnd) {
             return IsWindowVisible(hwnd) && WindowText(hwnd).rfind(L"Unsent items: ", 0) == 0;
+        });
+    }
+
+    // The main menu's toolbar button of that command with this caption, or NULL.
+    static HWND ToolbarButton(HWND menu, UINT id, const std::wstring& caption)
+    {
+        HWND toolbar = FindControl(menu, kToolbarId);
+        if (toolbar == NULL)
+            return NULL;
+        return FindDescendant(toolbar, [&](HWND hwnd) {
+            return IsWindowVisible(hwnd) && GetDlgCtrlID(hwnd) == (int)id && WindowText(hwnd) == caption;
         });
     }
 
@@ -247,11 +260,21 @@ TEST_F(ProgramTest, DisconnectAndConnectFromTheMainMenu)
     ASSERT_NE(nullptr, menu);
     ASSERT_EQ(1, m_server.LogOns());
 
-    // Online: the button disconnects, and the server sees the connection close.
-    PostCommand(menu, kIdMenuConnect);
+    // Online, once the user's data is in (the list, and the buttons its settings ask for): a
+    // tap on the button disconnects, the server sees the connection close and the button
+    // offers to connect again. The server's data may refresh the page while the pen is down.
+    HWND button = NULL;
+    ASSERT_TRUE(WaitFor([&] {
+        return ListRows(FindControl(menu, kListId)) == DemoEventCodes() && ToolbarButton(menu, kIdMenuRoute, L"Route")
+            && (button = ToolbarButton(menu, kIdMenuConnect, L"Disconnect")) != NULL;
+    })) << DescribeWindows(program.Pid());
+    TapButton(button, main);
     EXPECT_EQ("ok", m_server.Command("wait-closed 10000").substr(0, 2)) << "the program did not disconnect";
-    // Offline: the button starts a log-on above the main menu, which comes back after it.
-    PostCommand(menu, kIdMenuConnect);
+    ASSERT_TRUE(WaitFor([&] { return (button = ToolbarButton(menu, kIdMenuConnect, L"Connect")) != NULL; }))
+        << DescribeWindows(program.Pid());
+    Photograph(program, L"mainmenu-offline");
+    // Offline: a tap starts a log-on above the main menu, which comes back after it.
+    TapButton(button);
     HWND user = WaitLogOnPage(main);
     ASSERT_NE(nullptr, user) << DescribeWindows(program.Pid());
     EXPECT_FALSE(IsWindowVisible(menu));
