@@ -137,7 +137,9 @@ CLogOnResult* CConnectionManager::LogOn()
             m_bAccepting = FALSE;
     }
 
-    if (!bConnected)
+    // A server that takes the connection and ends it unanswered is as good as unreachable:
+    // waiting on for its verdict would only hold the user up.
+    if (!bConnected || (!pResult->IsOk() && pConnection->WasClosedBeforeAnswer()))
     {
         CloseConnection();
         return LogOnOffline(pResult);
@@ -387,6 +389,10 @@ void CConnectionManager::OnReconnecting()
         CSingleLock state(&m_stateLock, TRUE);
         if (!m_bAccepting)
             return;
+        // The connection broke before the server answered: the log-on goes offline now
+        // rather than after its time-out.
+        if (m_pWaiter != NULL && !m_pWaiter->GetResult()->IsOk())
+            m_pWaiter->Signal();
     }
     PostToController(WM_CONTROLLER_REFRESH);
     // The update asked for on the lost connection will not end; the new one asks again.

@@ -121,8 +121,6 @@ void CMainMenuWnd::UpdateToolbar()
 {
     if (m_toolbar.GetSafeHwnd() == NULL)
         return;
-    // The container's own removal: the toolbar keeps its popup.
-    m_toolbar.CVKOContainer::RemoveAllItems();
     const struct
     {
         UINT nCommandId;
@@ -137,13 +135,38 @@ void CMainMenuWnd::UpdateToolbar()
         { ID_MENU_GPS_STATUS, IDS_TOOL_GPS_STATUS, _T("gps_error"), 3 },
         { ID_MENU_EXIT, IDS_TOOL_EXIT, _T("exit"), 0 },
     };
-    for (const auto& button : buttons)
+    BOOL shown[_countof(buttons)];
+    int nShown = 0;
+    for (int i = 0; i < (int)_countof(buttons); i++)
     {
-        if ((button.nShown == 1 && !IsInspectionEnabled()) || (button.nShown == 2 && !IsDriverRouteEnabled())
-            || (button.nShown == 3 && GetGpsMode() == 0))
-            continue;
-        if (m_toolbar.AddItemId(0, button.nCommandId, button.nCaptionId) != NULL)
-            SetButton(button.nCommandId, button.nCaptionId, button.pszImage);
+        int nKind = buttons[i].nShown;
+        shown[i] = !((nKind == 1 && !IsInspectionEnabled()) || (nKind == 2 && !IsDriverRouteEnabled())
+                     || (nKind == 3 && GetGpsMode() == 0));
+        if (shown[i])
+            nShown++;
+    }
+    // Every refresh comes here, one for each element of the server's stream: buttons made
+    // anew each time would swallow a tap whose pen went down on the ones they replace.
+    BOOL bSame = m_toolbar.GetItemCount() == nShown;
+    for (int i = 0, nItem = 0; bSame && i < (int)_countof(buttons); i++)
+    {
+        if (shown[i])
+            bSame = m_toolbar.GetItem(nItem++)->GetCommandId() == buttons[i].nCommandId;
+    }
+    if (!bSame)
+    {
+        // The container's own removal: the toolbar keeps its popup.
+        m_toolbar.CVKOContainer::RemoveAllItems();
+        for (int i = 0; i < (int)_countof(buttons); i++)
+        {
+            if (shown[i])
+                m_toolbar.AddItemId(0, buttons[i].nCommandId, buttons[i].nCaptionId);
+        }
+    }
+    for (int i = 0; i < (int)_countof(buttons); i++)
+    {
+        if (shown[i])
+            SetButton(buttons[i].nCommandId, buttons[i].nCaptionId, buttons[i].pszImage);
     }
     m_toolbar.Layout();
 }
@@ -229,7 +252,12 @@ void CMainMenuWnd::OnRefresh()
     }
     // What the header says, for whatever reads the page's window.
     SetWindowText(title);
-    if (m_list.GetSafeHwnd() != NULL)
+    // Not while the pen is down on a toolbar button: the button that loses the focus lets
+    // go of the pen, and the tap comes to nothing.
+    HWND hCapture = ::GetCapture();
+    BOOL bTapping = hCapture != NULL && m_toolbar.GetSafeHwnd() != NULL
+                    && (hCapture == m_toolbar.GetSafeHwnd() || ::IsChild(m_toolbar.GetSafeHwnd(), hCapture));
+    if (m_list.GetSafeHwnd() != NULL && !bTapping)
         m_list.SetFocus();
 }
 

@@ -101,7 +101,7 @@ BOOL IsNetworkAvailable()
 
 CTLConnection::CTLConnection(CXMLConnectionCallback* callback, BOOL useConnectionManager)
     : m_callback(callback), m_params(NULL), m_state(StateIdle), m_useConnectionManager(useConnectionManager),
-      m_secure(FALSE), m_connection(NULL), m_socket(NULL), m_generation(0),
+      m_secure(FALSE), m_connection(NULL), m_socket(NULL), m_generation(0), m_closedBeforeAnswer(0),
       m_networkTimeout(DefaultNetworkTimeout)
 {
     WSADATA data;
@@ -342,10 +342,18 @@ void CTLConnection::Disconnect()
     DropSocket();
 }
 
+void CTLConnection::NoteClosedBeforeAnswer()
+{
+    LONG state = m_state;
+    if (state == StateWaitChallenge || state == StateWaitAnswer)
+        InterlockedExchange(&m_closedBeforeAnswer, 1);
+}
+
 void CTLConnection::OnClosed()
 {
     if (!IsCurrentReceiver())
         return;
+    NoteClosedBeforeAnswer();
     DropSocket();
     ReportDisconnected();
 }
@@ -434,6 +442,7 @@ void CTLConnection::HandleLine(LPCSTR line)
     LPCSTR text = strlen(line) >= 4 ? line + 4 : "";
     if (strncmp(line, "220", 3) == 0)
     {
+        InterlockedExchange(&m_closedBeforeAnswer, 0);
         m_state = StateLoggedOn;
         HandleConnect();
     }

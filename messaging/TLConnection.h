@@ -57,6 +57,9 @@ public:
     int GetState() const { return (int)m_state; }
     BOOL IsLoggedOn() const { return m_state == StateLoggedOn; }
     BOOL IsConnecting() const;
+    // The server ended the connection before it answered the log-on: no verdict will come,
+    // unlike a refusal. Cleared by the next "220".
+    BOOL WasClosedBeforeAnswer() const { return m_closedBeforeAnswer != 0; }
     CXMLConnectionParams* GetParams() const { return m_params; }
     CXMLConnectionCallback* GetCallback() const { return m_callback; }
 
@@ -72,6 +75,9 @@ protected:
     // TRUE when the calling thread is the receive thread of the current socket. Virtual, so
     // that a program can feed the stream's parsers blocks of its own without a socket.
     virtual BOOL IsCurrentReceiver();
+    // Notes a close by the server while its log-on answer is still awaited; called by the
+    // receive thread of the current socket before the socket is dropped.
+    void NoteClosedBeforeAnswer();
     // Breaks the current socket; its receive thread then reports OnClosed.
     void AbortSocket();
     // Waits until every receive thread of this connection's sockets has ended, except the
@@ -98,6 +104,7 @@ protected:
     CCriticalSection m_socketLock;
     std::vector<HANDLE> m_receiveThreads;
     volatile LONG m_generation;
+    volatile LONG m_closedBeforeAnswer;
     DWORD m_networkTimeout;
 
 private:

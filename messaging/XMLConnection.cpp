@@ -514,6 +514,7 @@ void CXMLConnection::OnClosed()
 {
     if (!IsCurrentReceiver())
         return;
+    NoteClosedBeforeAnswer();
     StopKeepAlive();
     DropSocket();
     CXMLConnectionParams* params = m_params;

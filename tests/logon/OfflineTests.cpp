@@ -81,3 +81,39 @@ TEST_F(LogOnTest, LineBreaksInTheCredentialsAreRefusedBeforeAnythingIsSent)
     EXPECT_EQ(0, m_server->Connections());
     EXPECT_EQ(0, (int)g_storedLogons.GetCount());
 }
+
+// A server that takes the connection and ends it without a verdict, at once or once the
+// log-on has reached it, lets the log-on go offline straight away, whether the connection
+// would reconnect by itself or not (a log-on that waited for its time-out would fail instead).
+TEST_F(LogOnTest, AServerThatHangsUpGoesOfflineAtOnce)
+{
+    {
+        ResultHolder online(LogOnAs(_T("driver"), _T("secret")));
+        ASSERT_TRUE(online.p != nullptr && online->IsOk());
+        ASSERT_TRUE(WaitForUpdate());
+    }
+    m_manager->Disconnect();
+
+    const struct { const char* hangUp; int keepAlive; } cases[] = {
+        { "refuse", 30 }, { "refuse", 0 }, { "hang-up", 30 }, { "hang-up", 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.hangUp) + ", keep-alive " + std::to_string(c.keepAlive));
+        GetPropertyStore()->SetInt(_T("ConnValidation"), c.keepAlive);
+        ASSERT_TRUE(m_server->Do(std::string(c.hangUp) + " on"));
+        int connections = m_server->Connections();
+        ResultHolder result(LogOnAs(_T("driver"), _T("secret")));
+        ASSERT_TRUE(m_server->Do(std::string(c.hangUp) + " off"));
+        ASSERT_NE(nullptr, result.p);
+        EXPECT_TRUE(result->IsOk());
+        EXPECT_EQ(L"You are now offline as 'driver'\n\nYou need to log in to send data", Wide(result->GetMessageText()));
+        EXPECT_LT(connections, m_server->Connections());
+        EXPECT_FALSE(m_manager->IsOnline());
+        // Nothing is left trying to reach the server behind the offline log-on.
+        EXPECT_FALSE(m_manager->IsConnected());
+        EXPECT_EQ(L"driver", Wide(m_controller->GetUser()));
+        EXPECT_FALSE(m_controller->IsWaitCursorShown());
+    }
+    EXPECT_TRUE(m_controller->Boxes().empty());
+}

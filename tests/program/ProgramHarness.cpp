@@ -137,6 +137,17 @@ void TapRow(HWND list, int index)
     PostMessageW(list, WM_LBUTTONUP, 0, at);
 }
 
+void TapButton(HWND button, HWND refreshed)
+{
+    RECT client;
+    GetClientRect(button, &client);
+    LPARAM at = MAKELPARAM(client.right / 2, client.bottom / 2);
+    PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    if (refreshed != NULL)
+        PostMessageW(refreshed, WM_USER + 20, 0, 0);
+    PostMessageW(button, WM_LBUTTONUP, 0, at);
+}
+
 void TypeText(HWND edit, const std::wstring& text)
 {
     DWORD_PTR result = 0;

@@ -23,6 +23,9 @@ HWND FindControl(HWND root, int id, LPCWSTR className = nullptr);
 std::vector<std::wstring> ListRows(HWND list);
 // A tap on the list's row: press and release at its middle.
 void TapRow(HWND list, int index);
+// A tap on a button (a toolbar's among them): press and release at its middle; with
+// refreshed, that window is told that data changed (WM_USER+20) while the pen is down.
+void TapButton(HWND button, HWND refreshed = NULL);
 // The process's windows as text (class, title, id, visibility; children indented): what a
 // failed test prints.
 std::string DescribeWindows(DWORD pid);

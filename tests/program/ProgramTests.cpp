@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <regex>
+#include <time.h>
 #include "support/Screenshot.h"
 #include "support/TempDir.h"
 #include "support/TestServer.h"
@@ -20,12 +21,26 @@ const UINT kIdMenuConnect = 32774;
 const UINT kIdMenuHistory = 32773;
 const UINT kIdMenuGpsStatus = 32778;
 const UINT kIdMenuInspection = 32779;
+const UINT kIdMenuRoute = 32780;
 const int kUserNameId = 1001;
 const int kPasswordId = 1002;
 const int kSavePasswordId = 1003;
 const int kServerId = 1001;
 const int kPortId = 1002;
 const int kListId = 1002;
+const int kToolbarId = 1001;
+
+std::string HexOf(const std::string& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : bytes)
+    {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return hex;
+}
 
 std::wstring ScreenName()
 {
@@ -114,6 +129,17 @@ protected:
     {
         return FindDescendant(main, [](HWND hwnd) {
             return IsWindowVisible(hwnd) && WindowText(hwnd).rfind(L"Unsent items: ", 0) == 0;
+        });
+    }
+
+    // The main menu's toolbar button of that command with this caption, or NULL.
+    static HWND ToolbarButton(HWND menu, UINT id, const std::wstring& caption)
+    {
+        HWND toolbar = FindControl(menu, kToolbarId);
+        if (toolbar == NULL)
+            return NULL;
+        return FindDescendant(toolbar, [&](HWND hwnd) {
+            return IsWindowVisible(hwnd) && GetDlgCtrlID(hwnd) == (int)id && WindowText(hwnd) == caption;
         });
     }
 
@@ -250,11 +276,21 @@ TEST_F(ProgramTest, DisconnectAndConnectFromTheMainMenu)
     ASSERT_NE(nullptr, menu);
     ASSERT_EQ(1, m_server.LogOns());
 
-    // Online: the button disconnects, and the server sees the connection close.
-    PostCommand(menu, kIdMenuConnect);
+    // Online, once the user's data is in (the list, and the buttons its settings ask for): a
+    // tap on the button disconnects, the server sees the connection close and the button
+    // offers to connect again. The server's data may refresh the page while the pen is down.
+    HWND button = NULL;
+    ASSERT_TRUE(WaitFor([&] {
+        return ListRows(FindControl(menu, kListId)) == DemoEventCodes() && ToolbarButton(menu, kIdMenuRoute, L"Route")
+            && (button = ToolbarButton(menu, kIdMenuConnect, L"Disconnect")) != NULL;
+    })) << DescribeWindows(program.Pid());
+    TapButton(button, main);
     EXPECT_EQ("ok", m_server.Command("wait-closed 10000").substr(0, 2)) << "the program did not disconnect";
-    // Offline: the button starts a log-on above the main menu, which comes back after it.
-    PostCommand(menu, kIdMenuConnect);
+    ASSERT_TRUE(WaitFor([&] { return (button = ToolbarButton(menu, kIdMenuConnect, L"Connect")) != NULL; }))
+        << DescribeWindows(program.Pid());
+    Photograph(program, L"mainmenu-offline");
+    // Offline: a tap starts a log-on above the main menu, which comes back after it.
+    TapButton(button);
     HWND user = WaitLogOnPage(main);
     ASSERT_NE(nullptr, user) << DescribeWindows(program.Pid());
     EXPECT_FALSE(IsWindowVisible(menu));
@@ -309,6 +345,56 @@ TEST_F(ProgramTest, ToolbarPagesOpenAboveTheMainMenuAndCloseBackToIt)
         ASSERT_TRUE(program.IsRunning());
     }
     ExitFromMenu(program, menu);
+}
+
+// A registration that waits in the queue, as the queue and the history keep it on the device,
+// counts as unsent while the program is offline, goes out once it is online and stops counting
+// when the server confirms it.
+TEST_F(ProgramTest, TheUnsentCountFollowsTheQueue)
+{
+    ASSERT_NO_FATAL_FAILURE(RunOnline(false));
+    const std::string guid = "0a1b2c3d-0000-4000-8000-0000000000c1";
+    CreateDirectoryW((m_folder / L"msg").c_str(), NULL);
+    ASSERT_TRUE(WriteFileBytes(m_folder / std::wstring(L"msg\\") + std::wstring(guid.begin(), guid.end()) + L".msg",
+                               "<reliable guid=\"" + guid + "\" content=\"&lt;ph pn=&quot;PKG-1&quot;/&gt;\" "
+                               "failed_attempts=\"0\"/>"));
+    ASSERT_TRUE(WriteFileBytes(m_folder / L"demo\\package_header_history.dat",
+                               "<history_items><history_item message_guid=\"" + guid + "\" timestamp=\"" +
+                                   std::to_string((long long)time(NULL)) + "\" "
+                               "item_count=\"1\" acked=\"0\" failed=\"0\"/></history_items>"));
+    ASSERT_TRUE(m_server.Do("reliable SUCCESS"));
+
+    // The server takes each connection and ends it at once: the log-on goes offline.
+    ASSERT_TRUE(m_server.Do("refuse on"));
+    CProgramProcess& program = Start();
+    HWND main = program.WaitMainWindow();
+    ASSERT_NE(nullptr, main);
+    std::wstring notice;
+    HWND menu = LogOn(program, main, L"demo", L"demo", false, &notice);
+    ASSERT_NE(nullptr, menu) << DescribeWindows(program.Pid());
+    EXPECT_EQ(L"You are now offline as 'demo'\n\nYou need to log in to send data", notice);
+    EXPECT_EQ(L"Unsent items: 1", WindowText(menu));
+    EXPECT_EQ("err no document", m_server.Command("document?"));
+
+    // Connect: online, the entry goes out, the server confirms it and the count follows.
+    ASSERT_TRUE(m_server.Do("refuse off"));
+    HWND button = NULL;
+    ASSERT_TRUE(WaitFor([&] { return (button = ToolbarButton(menu, kIdMenuConnect, L"Connect")) != NULL; }))
+        << DescribeWindows(program.Pid());
+    TapButton(button);
+    HWND again = LogOn(program, main, L"demo", L"demo");
+    ASSERT_NE(nullptr, again) << DescribeWindows(program.Pid());
+    EXPECT_TRUE(WaitFor([&] { return WindowText(again) == L"Unsent items: 0"; }, 30000))
+        << "still " << testing::PrintToString(WindowText(again));
+    EXPECT_EQ(1, m_server.Requests("reliables"));
+    EXPECT_EQ("ok " + HexOf("<ph pn=\"PKG-1\"/>"), m_server.Command("document?"));
+    ExitFromMenu(program, again);
+    // Confirmed: the queue file is gone, and the history remembers the confirmation.
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES,
+              GetFileAttributesW((m_folder / std::wstring(L"msg\\") + std::wstring(guid.begin(), guid.end()) + L".msg").c_str()));
+    std::string history;
+    ASSERT_TRUE(ReadFileBytes(m_folder / L"demo\\package_header_history.dat", history));
+    EXPECT_NE(std::string::npos, history.find("acked=\"1\"")) << history;
 }
 
 TEST_F(ProgramTest, PasswordIsPrefilledOnlyWhenSaved)

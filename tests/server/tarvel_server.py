@@ -35,6 +35,8 @@ Texts take the escapes \\n \\r \\t \\\\ \\xHH.
   silent on|off             the newest client gets nothing more by itself: no challenge,
                             no answer, no pong (later clients are served as usual)
   refuse on|off             close every new connection at once
+  hang-up on|off            close every later connection once its log-on block has come,
+                            without an answer
   split <n>                 send in segments of n bytes (0: whole)
   wait-connections <n> <ms> until n clients have connected
   wait-logon <n> <ms>       until n log-ons were answered with "220"
@@ -238,6 +240,7 @@ class Session:
         self.after_logon = after_logon
         self.answers = []
         self.refuse = False
+        self.hang_up = False
         self.split = 0
         self.clients = []
         self.logons = 0
@@ -347,6 +350,9 @@ class Session:
         lines = block.split(b"\n")
         client.block = block + b"\n\n"
         client.verified = self.verify(lines, challenge)
+        if self.hang_up:
+            self.close_client(client)
+            return
         with self.cond:
             answers = self.answers
             self.answers = []
@@ -555,6 +561,9 @@ class Session:
             return "ok"
         if name == "refuse":
             self.refuse = arg == "on"
+            return "ok"
+        if name == "hang-up":
+            self.hang_up = arg == "on"
             return "ok"
         if name == "split":
             self.split = max(0, int(arg or "0"))
