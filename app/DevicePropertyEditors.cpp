@@ -1,4 +1,5 @@
 #include "app/DevicePropertyEditors.h"
+#include "devices/NavigationManager.h"
 #include "devices/AttachmentStore.h"
 #include "devices/CameraCapture.h"
 #include "devices/HtmlViewer.h"
@@ -261,4 +262,37 @@ void CDevicePropertyEditors::OpenLink(CPropertyWnd* pWnd, CVKOProperty* pPropert
         ::WaitForSingleObject(info.hProcess, INFINITE);
         ::CloseHandle(info.hProcess);
     }
+}
+
+namespace
+{
+
+CGPSAddress* AttachedAddress(CVKOProperty* pProperty)
+{
+    if (pProperty == NULL || pProperty->GetType() != CVKOProperty::typeAddress)
+        return NULL;
+    return dynamic_cast<CGPSAddress*>(pProperty->GetAttachedObject());
+}
+
+}
+
+BOOL CDevicePropertyEditors::CanNavigate(CVKOProperty* pProperty)
+{
+    return AttachedAddress(pProperty) != NULL && CNavigationManager::GetInstance()->LoadInterface();
+}
+
+void CDevicePropertyEditors::Navigate(CPropertyWnd* pWnd, CVKOProperty* pProperty)
+{
+    CGPSAddress* pAddress = AttachedAddress(pProperty);
+    CNavigationManager* pManager = CNavigationManager::GetInstance();
+    if (pAddress == NULL || !pManager->LoadInterface())
+        return;
+    // Coordinates the address is meant to be reached by go straight to the navigator; an
+    // address is confirmed in the address dialog first.
+    if (pAddress->HasCoordinates() && pAddress->UsesCoordinates())
+        pManager->NavigateTo(pAddress, FALSE);
+    else
+        pManager->RunNavigationMenu(pAddress);
+    if (pWnd != NULL && pWnd->GetList().GetSafeHwnd() != NULL)
+        pWnd->GetList().SetFocus();
 }

@@ -18,6 +18,9 @@ public:
 
     virtual BOOL EditSignature(CPropertyWnd* pWnd, CVKOProperty* pProperty, BOOL bReadOnly);
     virtual BOOL EditPicture(CPropertyWnd* pWnd, CVKOProperty* pProperty, BOOL bReadOnly);
+    // An address row's attached address goes to the navigation program on the device.
+    virtual BOOL CanNavigate(CVKOProperty* pProperty);
+    virtual void Navigate(CPropertyWnd* pWnd, CVKOProperty* pProperty);
     virtual void ShowHtml(CPropertyWnd* pWnd, CVKOProperty* pProperty);
     virtual void OpenLink(CPropertyWnd* pWnd, CVKOProperty* pProperty);
 

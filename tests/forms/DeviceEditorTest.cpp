@@ -6,6 +6,8 @@
 #include "FormsTestSupport.h"
 #include "app/DevicePropertyEditors.h"
 #include "devices/AttachmentStore.h"
+#include "devices/GPSAddress.h"
+#include "devices/NavigationManager.h"
 #include "devices/HtmlViewer.h"
 #include "devices/PictureView.h"
 #include "devices/Signature.h"
@@ -420,4 +422,44 @@ TEST_F(DeviceEditorTest, AnHtmlRowOpensTheViewerTitledWithItsCaption)
     EXPECT_EQ(L"Notes", title);
     EXPECT_EQ(1u, host.Heard(CPropertyWnd::notifyBeforeOpen).size());
     EXPECT_STREQ(L"<b>Ring twice</b>", (LPCTSTR)p->GetValue());
+}
+
+// Only an address row that carries an address is offered to navigation, and only while a
+// navigation program is on the device; otherwise the row keeps its text editor.
+TEST(DeviceNavigationTest, AnAddressRowNavigatesOnlyWithItsAddressAndANavigator)
+{
+    CDevicePropertyEditors editors;
+    CNavigationManager::GetInstance()->Reset();
+    struct Case
+    {
+        const char* what;
+        int type;
+        bool attachAddress;
+        bool attachOther;
+    } cases[] = {
+        { "address row without an address", CVKOProperty::typeAddress, false, false },
+        { "address row with another object", CVKOProperty::typeAddress, false, true },
+        { "text row with an address", CVKOProperty::typeText, true, false },
+        { "address row with an address, no navigator on the device", CVKOProperty::typeAddress, true, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CVKOProperty* pRow = new CVKOProperty(_T("to"), _T("To"), _T("Storgata 1"));
+        pRow->SetType(c.type);
+        if (c.attachAddress)
+        {
+            CGPSAddress* pAddress = new CGPSAddress();
+            pAddress->SetStreet(_T("Storgata 1"));
+            pRow->SetAttachedObject(pAddress, true);
+        }
+        if (c.attachOther)
+            pRow->SetAttachedObject(new CVKOProperty(_T("x"), _T("x"), _T("")), true);
+        EXPECT_FALSE(editors.CanNavigate(pRow));
+        // Nothing to hand over: no dialog, no message.
+        editors.Navigate(NULL, pRow);
+        EXPECT_EQ(nullptr, ActiveDialog());
+        pRow->Release();
+    }
+    EXPECT_EQ(CNavigationManager::kindNone, CNavigationManager::GetInstance()->GetKind());
 }
