@@ -67,23 +67,6 @@ public:
         ASSERT_EQ(pPage->m_hWnd, source.Deliver(code));
         ASSERT_TRUE(pagetest::PumpUntil([&] { return process->GetRoute()->GetLineCount() == before + 1; }));
     }
-    void TapRow(CVKOListView& list, int index)
-    {
-        int y = list.GetItemHeight() * index + list.GetItemHeight() / 2;
-        CRect rc;
-        list.GetClientRect(&rc);
-        LPARAM pt = MAKELPARAM(rc.Width() / 3, y);
-        ::PostMessage(list.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, pt);
-        ::PostMessage(list.m_hWnd, WM_LBUTTONUP, 0, pt);
-    }
-    void TapBack(CVKOWnd* pPage)
-    {
-        CRect back = pPage->GetHeader()->GetBackButtonRect();
-        ASSERT_FALSE(back.IsRectEmpty());
-        LPARAM pt = MAKELPARAM(back.CenterPoint().x, back.CenterPoint().y);
-        ::PostMessage(pPage->GetHeader()->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, pt);
-        ::PostMessage(pPage->GetHeader()->m_hWnd, WM_LBUTTONUP, 0, pt);
-    }
 
     TempDir dir;
     CTestHost* host = NULL;

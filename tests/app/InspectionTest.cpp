@@ -87,23 +87,6 @@ public:
 
     std::wstring Answer(std::function<void()> what, UINT answer) { return AnswerBox(what, answer); }
     void TapButton(CCustomButton& button) { Tap(button.m_hWnd); }
-    void TapRow(CVKOListView& list, int index)
-    {
-        int y = list.GetItemHeight() * index + list.GetItemHeight() / 2;
-        CRect rc;
-        list.GetClientRect(&rc);
-        LPARAM pt = MAKELPARAM(rc.Width() / 3, y);
-        ::PostMessage(list.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, pt);
-        ::PostMessage(list.m_hWnd, WM_LBUTTONUP, 0, pt);
-    }
-    void TapBack(CVKOWnd* pPage)
-    {
-        CRect back = pPage->GetHeader()->GetBackButtonRect();
-        ASSERT_FALSE(back.IsRectEmpty());
-        LPARAM pt = MAKELPARAM(back.CenterPoint().x, back.CenterPoint().y);
-        ::PostMessage(pPage->GetHeader()->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, pt);
-        ::PostMessage(pPage->GetHeader()->m_hWnd, WM_LBUTTONUP, 0, pt);
-    }
     void TapKey(CKeypadPage* pPage, const wchar_t* label)
     {
         CButton* pKey = KeyLabelled(*pPage->GetKeypad(), label);

@@ -11,6 +11,8 @@
 #include "support/TempDir.h"
 #include "ui/ImageProvider.h"
 #include "ui/MessageBoxDlg.h"
+#include "ui/VKOHeader.h"
+#include "ui/VKOListView.h"
 #include "ui/VKOProcessController.h"
 
 #include <expat.h>
@@ -119,6 +121,27 @@ inline Node ParseDocument(const std::wstring& text)
         state.root.name = L"<unreadable>";
     XML_ParserFree(parser);
     return state.root;
+}
+
+// A pen's tap on a list row, a third of the way in.
+inline void TapRow(CVKOListView& list, int index)
+{
+    int y = list.GetItemHeight() * index + list.GetItemHeight() / 2;
+    CRect rc;
+    list.GetClientRect(&rc);
+    LPARAM pt = MAKELPARAM(rc.Width() / 3, y);
+    ::PostMessage(list.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, pt);
+    ::PostMessage(list.m_hWnd, WM_LBUTTONUP, 0, pt);
+}
+
+// A pen's tap on the page header's back button.
+inline void TapBack(CVKOWnd* pPage)
+{
+    CRect back = pPage->GetHeader()->GetBackButtonRect();
+    ASSERT_FALSE(back.IsRectEmpty());
+    LPARAM pt = MAKELPARAM(back.CenterPoint().x, back.CenterPoint().y);
+    ::PostMessage(pPage->GetHeader()->m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, pt);
+    ::PostMessage(pPage->GetHeader()->m_hWnd, WM_LBUTTONUP, 0, pt);
 }
 
 // The message box shown now, or NULL.
