@@ -108,15 +108,8 @@ void CDriverRouteProcess::OnFinish()
             ShowMessage(text);
             return;
         }
-        CXMLElement* pDocument = m_pRoute->ToXml();
-        CString guid = m_pHost != NULL ? m_pHost->Enqueue(pDocument) : CString();
-        delete pDocument;
-        // A document the queue refused is not lost: the page stays, and Finish can be tried again.
-        if (guid.IsEmpty())
-        {
-            ShowMessageId(IDS_DOCUMENT_NOT_QUEUED);
+        if (!QueueWorkflowDocument(m_pHost, m_pRoute->ToXml()))
             return;
-        }
     }
     Finish();
 }

@@ -119,14 +119,6 @@ void CInspectionProcess::OnFinish()
     question.LoadString(IDS_INSPECTION_ASK_FINISH);
     if (!AskYesNo(question))
         return;
-    CXMLElement* pDocument = m_pInspection->ToXml();
-    CString guid = m_pHost != NULL ? m_pHost->Enqueue(pDocument) : CString();
-    delete pDocument;
-    // A document the queue refused is not lost: the page stays, and Finish can be tried again.
-    if (guid.IsEmpty())
-    {
-        ShowMessageId(IDS_DOCUMENT_NOT_QUEUED);
-        return;
-    }
-    Finish();
+    if (QueueWorkflowDocument(m_pHost, m_pInspection->ToXml()))
+        Finish();
 }

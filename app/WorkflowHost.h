@@ -19,3 +19,8 @@ public:
 protected:
     ~CWorkflowHost() {}
 };
+
+// Queues a workflow's document (deleted here) through the host; FALSE, with the user told,
+// when there is no host or the queue refused it. A refused document is not lost: the
+// workflow stays where it is, and Finish can be tried again.
+BOOL QueueWorkflowDocument(CWorkflowHost* pHost, CXMLElement* pDocument);
