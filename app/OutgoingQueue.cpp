@@ -207,12 +207,12 @@ BOOL COutgoingQueue::RemoveKeepingFile(LPCTSTR guid)
     return RemoveEntry(guid);
 }
 
-void COutgoingQueue::DeleteEntryFile(LPCTSTR guid)
+BOOL COutgoingQueue::DeleteEntryFile(LPCTSTR guid)
 {
     if (!IsGuidText(guid))
-        return;
+        return TRUE;
     CSingleLock lock(&m_lock, TRUE);
-    DeleteFile(guid);
+    return DeleteFile(guid);
 }
 
 BOOL COutgoingQueue::RemoveEntry(LPCTSTR guid)
@@ -311,9 +311,10 @@ BOOL COutgoingQueue::WriteFile(COutgoingMessage* entry)
     return writer.Close();
 }
 
-void COutgoingQueue::DeleteFile(LPCTSTR guid)
+BOOL COutgoingQueue::DeleteFile(LPCTSTR guid)
 {
     CString path = GetFilePath(guid);
-    if (!path.IsEmpty() && GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES)
-        ::DeleteFile(path);
+    if (path.IsEmpty() || GetFileAttributes(path) == INVALID_FILE_ATTRIBUTES)
+        return TRUE;
+    return ::DeleteFile(path) || GetFileAttributes(path) == INVALID_FILE_ATTRIBUTES;
 }

@@ -52,8 +52,9 @@ public:
     // Drops the entry but leaves its file, for a caller that deletes it later
     // (DeleteEntryFile); until then a restart loads the entry again.
     BOOL RemoveKeepingFile(LPCTSTR guid);
-    // Deletes the queue file of a guid when there is one.
-    void DeleteEntryFile(LPCTSTR guid);
+    // Deletes the queue file of a guid when there is one; FALSE when the file is still there
+    // (someone holds it open), so that the caller can try again.
+    BOOL DeleteEntryFile(LPCTSTR guid);
     // Counts one failure of the entry and, with writeFile, rewrites its file; FALSE when no
     // entry has that guid or the file could not be rewritten (the count in memory still
     // goes up).
@@ -82,7 +83,7 @@ protected:
     COutgoingMessage* Find(LPCTSTR guid);
     BOOL RemoveEntry(LPCTSTR guid);
     BOOL WriteFile(COutgoingMessage* entry);
-    void DeleteFile(LPCTSTR guid);
+    BOOL DeleteFile(LPCTSTR guid);
 
 private:
     void LoadFile(CXMLFileReader& reader, CMessageFileHandler& handler, const CString& name);

@@ -116,14 +116,22 @@ BOOL CQueueService::CommitResults()
             return FALSE;
         m_historyChanged = FALSE;
     }
+    // A confirmed entry's file that someone holds open stays listed and goes at the next
+    // commit; left behind, a restart would send the confirmed entry again.
+    CStringArray stillThere;
     if (m_queue != NULL)
     {
         for (INT_PTR i = 0; i < m_removedFiles.GetSize(); i++)
-            m_queue->DeleteEntryFile(m_removedFiles[i]);
+        {
+            if (!m_queue->DeleteEntryFile(m_removedFiles[i]))
+                stillThere.Add(m_removedFiles[i]);
+        }
         for (INT_PTR i = 0; i < m_rewrittenFiles.GetSize(); i++)
             m_queue->RewriteFile(m_rewrittenFiles[i]);
     }
     m_removedFiles.RemoveAll();
+    for (INT_PTR i = 0; i < stillThere.GetSize(); i++)
+        m_removedFiles.Add(stillThere[i]);
     m_rewrittenFiles.RemoveAll();
-    return TRUE;
+    return stillThere.GetSize() == 0;
 }

@@ -50,8 +50,9 @@ public:
     // Writes what the answers since the last call changed: the history first, then the
     // queue files (deleted, or rewritten for a last failure). The receive thread calls it
     // once it has handled all that arrived; whoever saves the store at a log-off or at the
-    // end calls it before. FALSE when the history could not be written: the queue files
-    // then wait for the next call.
+    // end calls it before. FALSE when the history could not be written (the queue files
+    // then wait for the next call) or a file to delete is held open by someone (it goes at
+    // the next call).
     BOOL CommitResults();
     // A queued document that can never be sent counts a failure as "PERMANENT_ERROR" does,
     // written at once: the sender's thread has no later moment that commits it.

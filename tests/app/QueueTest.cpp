@@ -445,6 +445,32 @@ TEST(QueueService, ServerAnswers)
     service.OnServerResult(NULL);
 }
 
+// A confirmed entry's file that someone holds open is deleted at the next commit, not left
+// for a restart to send again.
+TEST(QueueService, AConfirmedFileHeldOpenGoesAtTheNextCommit)
+{
+    TempDir dir;
+    std::wstring folder = dir / L"msg";
+    COutgoingQueue queue(folder.c_str());
+    CString guid = NewGuid();
+    ASSERT_TRUE(AddEntry(queue, guid, _T("<ph/>"), 0));
+    CRecordingHistory history;
+    CQueueService service(&queue, &history);
+    std::wstring file = folder + L"\\" + Str(guid) + L".msg";
+    HANDLE held = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    CReliableResponse* response = NewResponse(guid, _T("PACKAGE_HEADER"), _T("SUCCESS"));
+    service.OnServerResult(response);
+    response->Release();
+    EXPECT_FALSE(service.CommitResults()) << "a file still there is not reported as deleted";
+    CloseHandle(held);
+    EXPECT_TRUE(FileExists(file));
+    EXPECT_TRUE(service.CommitResults());
+    EXPECT_FALSE(FileExists(file));
+    // The history was written once, at the first commit.
+    EXPECT_EQ((std::vector<std::wstring>{ L"acked " + Str(guid), L"save" }), history.calls);
+}
+
 TEST(QueueService, ABurstOfAnswersSavesTheHistoryOnceAndThenTheQueueFiles)
 {
     TempDir dir;

@@ -67,7 +67,9 @@ bool WriteFileBytes(const std::wstring& path, const std::string& bytes)
 
 bool ReadFileBytes(const std::wstring& path, std::string& bytes)
 {
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING, 0, NULL);
+    // A test that watches a file must not keep the program from replacing or deleting it.
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                           OPEN_EXISTING, 0, NULL);
     if (h == INVALID_HANDLE_VALUE)
         return false;
     LARGE_INTEGER size;
