@@ -40,8 +40,13 @@ wine_take_slot() {
     wine_make_slot "$main" "$slot" "$WINE_SLOT_PERSIST" >&2 || return 1
     if [ "$(cat "$slot/.tarvel-dpi" 2>/dev/null)" != "$dpi" ]; then
         # Read by every program that starts, the desktop's first.
-        WINEPREFIX="$slot" wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
-            /d "$dpi" /f </dev/null >/dev/null 2>&1 8>&- || return 1
+        # Its output goes to a file, not a pipe, which a service the command starts could hold.
+        if ! WINEPREFIX="$slot" wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
+            /d "$dpi" /f </dev/null >"$slot.reg-add.log" 2>&1 8>&-; then
+            printf 'wine-prefix: the dpi of %s could not be set to %s:\n' "$slot" "$dpi" >&2
+            cat "$slot.reg-add.log" >&2
+            return 1
+        fi
         printf '%s' "$dpi" >"$slot/.tarvel-dpi"
     fi
     WINE_SLOT=$slot

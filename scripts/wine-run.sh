@@ -57,7 +57,7 @@ trap cleanup EXIT
 trap 'exit 143' TERM INT HUP
 
 [ -n "$dpi" ] && export TARVEL_EXPECT_DPI="$dpi"
-wine_take_slot "$WINEPREFIX" "${dpi:-96}" || exit 1
+wine_take_slot "$WINEPREFIX" "${dpi:-96}" || { echo "wine-run: no copy of the prefix could be made ready" >&2; exit 1; }
 export WINEPREFIX=$WINE_SLOT
 
 # -terminate: should this script be killed outright, the X server still ends with the last of

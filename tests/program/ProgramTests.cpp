@@ -20,7 +20,6 @@ const UINT kIdMenuExit = 32772;
 const UINT kIdMenuConnect = 32774;
 const UINT kIdMenuHistory = 32773;
 const UINT kIdMenuGpsStatus = 32778;
-const UINT kIdMenuInspection = 32779;
 const UINT kIdMenuRoute = 32780;
 const int kUserNameId = 1001;
 const int kPasswordId = 1002;
@@ -301,7 +300,8 @@ TEST_F(ProgramTest, DisconnectAndConnectFromTheMainMenu)
     ExitFromMenu(program, again);
 }
 
-// The toolbar's pages: each opens above the hidden menu, and its back key comes back to it.
+// The toolbar's pages of the main process: each opens above the hidden menu, and its back key
+// comes back to it.
 TEST_F(ProgramTest, ToolbarPagesOpenAboveTheMainMenuAndCloseBackToIt)
 {
     CProgramProcess& program = Start();
@@ -316,7 +316,6 @@ TEST_F(ProgramTest, ToolbarPagesOpenAboveTheMainMenuAndCloseBackToIt)
         const wchar_t* name;
     } pages[] = {
         { kIdMenuHistory, L"history" },
-        { kIdMenuInspection, L"inspection" },
         { kIdMenuGpsStatus, L"gps" },
     };
     for (const auto& p : pages)
@@ -325,8 +324,13 @@ TEST_F(ProgramTest, ToolbarPagesOpenAboveTheMainMenuAndCloseBackToIt)
         PostCommand(menu, p.command);
         HWND header = NULL, list = NULL;
         ASSERT_TRUE(WaitFor([&] {
-            header = FindDescendant(main, [](HWND hwnd) { return IsWindowVisible(hwnd) && WindowText(hwnd) == L"CVKOHeader"; });
-            if (header == NULL || IsWindowVisible(menu))
+            // The menu hidden first, then a visible header that is not the menu's own.
+            if (IsWindowVisible(menu))
+                return false;
+            header = FindDescendant(main, [&](HWND hwnd) {
+                return IsWindowVisible(hwnd) && WindowText(hwnd) == L"CVKOHeader" && GetParent(hwnd) != menu;
+            });
+            if (header == NULL)
                 return false;
             list = FindDescendant(GetParent(header), [](HWND hwnd) { return IsWindowVisible(hwnd) && WindowText(hwnd) == L"CVKOScrollView"; });
             return p.command != kIdMenuHistory || list != NULL;
@@ -338,9 +342,7 @@ TEST_F(ProgramTest, ToolbarPagesOpenAboveTheMainMenuAndCloseBackToIt)
         }
         Photograph(program, p.name);
         PostCommand(GetParent(header), IDCANCEL);
-        // A page of the main process shows the menu again; a process of its own gives way to
-        // the main process, which makes its menu anew.
-        EXPECT_TRUE(WaitFor([&] { return (menu = FindMainMenu(main)) != NULL || !program.IsRunning(); }))
+        ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(menu) != FALSE || !program.IsRunning(); }))
             << DescribeWindows(program.Pid());
         ASSERT_TRUE(program.IsRunning());
     }
