@@ -168,6 +168,8 @@ public:
 
     // A new article (count 1) with the same id, name and count.
     CArticle* Clone() const;
+    // The name, which the article's rows show (and answer with when read as a list box's).
+    virtual CString GetText() const { return m_strName; }
 
     const CString& GetId() const { return m_strId; }
     void SetId(LPCTSTR pszId) { m_strId = pszId; }
