@@ -4,6 +4,7 @@
 // them, then taken and acknowledged by the server until the queue is empty; and the GPS status
 // page following a scripted track of the GPS driver layer, tracking switched off and on.
 #include "program/ProgramFixture.h"
+#include "vendor/scanners/ScanTestChannel.h"
 #include <expat.h>
 #include <algorithm>
 #include <time.h>
@@ -112,6 +113,64 @@ bool IsDigits(const std::wstring& text)
 {
     return !text.empty() && text.find_first_not_of(L"0123456789") == std::wstring::npos;
 }
+
+// The scanner of a running program: the test build of the scanner library that it loaded
+// from its folder reads its codes from the channel named by the program's process id.
+class CProgramScanner
+{
+public:
+    explicit CProgramScanner(DWORD pid)
+    {
+        wchar_t name[96];
+        swprintf(name, 96, L"Local\\TarvelScanTest-%lu-channel", pid);
+        m_mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, NULL, PAGE_READWRITE, 0, sizeof(ScanTestChannel), name);
+        if (m_mapping != NULL)
+            m_channel = (ScanTestChannel*)MapViewOfFile(m_mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(ScanTestChannel));
+        swprintf(name, 96, L"Local\\TarvelScanTest-%lu-%ls", pid, SCANTEST_ITC_EVENT);
+        m_read = CreateEventW(NULL, FALSE, FALSE, name);
+    }
+    ~CProgramScanner()
+    {
+        if (m_channel != nullptr)
+            UnmapViewOfFile(m_channel);
+        if (m_mapping != NULL)
+            CloseHandle(m_mapping);
+        if (m_read != NULL)
+            CloseHandle(m_read);
+    }
+    CProgramScanner(const CProgramScanner&) = delete;
+    CProgramScanner& operator=(const CProgramScanner&) = delete;
+
+    bool IsOpen() const { return m_channel != nullptr && m_read != NULL; }
+    // The code, once the scanner's read blocks: the read returns it as a device's would.
+    bool Scan(const std::string& code)
+    {
+        if (!IsOpen() || !WaitFor([&] { return PendingReads() > m_taken; }))
+            return false;
+        memcpy(m_channel->data, code.data(), code.size());
+        m_channel->dataLength = (DWORD)code.size();
+        m_channel->reportedLength = -1;
+        m_taken = PendingReads();
+        return SetEvent(m_read) != FALSE;
+    }
+
+private:
+    // The reads that the library has begun, from its record of calls.
+    int PendingReads() const
+    {
+        int reads = 0;
+        LONG calls = std::min<LONG>((LONG)m_channel->callCount, SCANTEST_MAX_CALLS);
+        for (LONG i = 0; i < calls; i++)
+            if (m_channel->calls[i].ready && strcmp(m_channel->calls[i].name, "ITCSCAN_SyncRead") == 0)
+                reads++;
+        return reads;
+    }
+
+    HANDLE m_mapping = NULL;
+    ScanTestChannel* m_channel = nullptr;
+    HANDLE m_read = NULL;
+    int m_taken = 0;
+};
 
 class WorkflowProgramTest : public ProgramTest
 {
@@ -476,6 +535,7 @@ TEST_F(WorkflowProgramTest, InspectionIsCountedFinishedQueuedAndAcknowledged)
 
 TEST_F(WorkflowProgramTest, DriverRouteIsEnteredFinishedQueuedAndAcknowledged)
 {
+    ASSERT_TRUE(CopyFileW(WindowsPath(TARVEL_ITCSCAN_DLL).c_str(), (m_folder / L"itcscan.dll").c_str(), FALSE));
     CProgramProcess* program = nullptr;
     HWND main = NULL;
     HWND menu = StartAndLogOn(program, main);
@@ -523,7 +583,8 @@ TEST_F(WorkflowProgramTest, DriverRouteIsEnteredFinishedQueuedAndAcknowledged)
         ASSERT_TRUE(WaitFor([&] { return WindowText(e.field) == e.shown; })) << Narrow(WindowText(e.field));
     }
 
-    // The packages: typed on the package number page; the same one twice is listed twice.
+    // The packages: typed on the package number page or scanned; the same one twice is listed
+    // twice.
     TapButton(scan);
     HWND manual = NULL;
     ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(ids) && (manual = FindControl(main, kPackagesManualId)) != NULL; }))
@@ -534,19 +595,32 @@ TEST_F(WorkflowProgramTest, DriverRouteIsEnteredFinishedQueuedAndAcknowledged)
     HWND done = FindControl(packages, IDOK);
     ASSERT_NE(nullptr, done);
     Photograph(*program, L"route-packages-empty");
+    CProgramScanner scanner(program->Pid());
+    ASSERT_TRUE(scanner.IsOpen());
     std::vector<std::wstring> listed;
-    for (const wchar_t* barcode : { L"370726001", L"370726001", L"370726999" })
+    const struct
     {
-        SCOPED_TRACE(Narrow(barcode));
-        TapButton(manual);
-        HWND keypad = WaitKeypadPage(*program, main, packages);
-        ASSERT_NE(nullptr, keypad);
-        ASSERT_NO_FATAL_FAILURE(TypeKeys(keypad, barcode));
-        ASSERT_TRUE(WaitFor([&] { return KeypadText(keypad) == barcode; })) << Narrow(KeypadText(keypad));
-        if (listed.empty())
+        const wchar_t* barcode;
+        bool scanned;
+    } added[] = { { L"370726001", false }, { L"370726001", true }, { L"370726999", true } };
+    for (const auto& a : added)
+    {
+        SCOPED_TRACE(Narrow(a.barcode) + (a.scanned ? " scanned" : " typed"));
+        if (a.scanned)
+        {
+            ASSERT_TRUE(scanner.Scan(Narrow(a.barcode))) << "the program's scanner does not read";
+        }
+        else
+        {
+            TapButton(manual);
+            HWND keypad = WaitKeypadPage(*program, main, packages);
+            ASSERT_NE(nullptr, keypad);
+            ASSERT_NO_FATAL_FAILURE(TypeKeys(keypad, a.barcode));
+            ASSERT_TRUE(WaitFor([&] { return KeypadText(keypad) == a.barcode; })) << Narrow(KeypadText(keypad));
             Photograph(*program, L"route-package-number");
-        ASSERT_NO_FATAL_FAILURE(TapKeys(keypad, { L"OK" }));
-        listed.push_back(barcode);
+            ASSERT_NO_FATAL_FAILURE(TapKeys(keypad, { L"OK" }));
+        }
+        listed.push_back(a.barcode);
         ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(packages) && ListRows(list) == listed; }))
             << testing::PrintToString(ListRows(list)) << DescribeWindows(program->Pid());
     }
