@@ -266,14 +266,20 @@ protected:
             return IsWindowVisible(hwnd) && GetParent(hwnd) == keypad && WindowText(hwnd) == label;
         });
     }
-    // Taps on the keypad's keys, one label each.
+    // Taps on the keypad's keys, one label each; each key's character (or the clear key's
+    // empty field) shows before the next key is looked for, as a user sees it before the next
+    // tap. OK is tapped last.
     static void TapKeys(HWND keypad, const std::vector<std::wstring>& labels)
     {
         for (const std::wstring& label : labels)
         {
             HWND key = Key(keypad, label);
             ASSERT_NE(nullptr, key) << "no key " << Narrow(label);
+            std::wstring expected = label == L"C" ? L"" : KeypadText(keypad) + label;
             TapButton(key);
+            if (label != L"OK")
+                ASSERT_TRUE(WaitFor([&] { return KeypadText(keypad) == expected; }))
+                    << Narrow(label) << ": " << Narrow(KeypadText(keypad));
         }
     }
     // Characters from the device's keyboard into the keypad's field.
@@ -583,6 +589,8 @@ TEST_F(WorkflowProgramTest, DriverRouteIsEnteredFinishedQueuedAndAcknowledged)
         ASSERT_TRUE(WaitFor([&] { return WindowText(e.field) == e.shown; })) << Narrow(WindowText(e.field));
     }
 
+    Photograph(*program, L"route-ids-entered");
+
     // The packages: typed on the package number page or scanned; the same one twice is listed
     // twice.
     TapButton(scan);
@@ -681,6 +689,63 @@ TEST_F(WorkflowProgramTest, DriverRouteIsEnteredFinishedQueuedAndAcknowledged)
     }
     ASSERT_NO_FATAL_FAILURE(ReleaseAndExpectAcknowledged(main, content));
     ExitFromMenu(*program, FindMainMenu(main));
+}
+
+// The device's back key on a workflow's first page: untouched it ends the workflow at once;
+// with work in it, it asks first, and No keeps the page. Nothing is queued either way.
+TEST_F(WorkflowProgramTest, BackOnAStartedWorkflowAsksBeforeDiscarding)
+{
+    CProgramProcess* program = nullptr;
+    HWND main = NULL;
+    HWND menu = StartAndLogOn(program, main);
+    ASSERT_NE(nullptr, menu) << DescribeWindows(program->Pid());
+    const struct
+    {
+        UINT command;
+        const wchar_t* caption;
+        int field;   // tapped open and given a number, as the user starts the work
+        bool dialog; // the number is typed on a dialog, not on a page
+        const wchar_t* question;
+    } workflows[] = {
+        { kIdMenuInspection, L"Inspection", kInspectionRouteFieldId, false, L"Do you want to discard the inspection?" },
+        { kIdMenuRoute, L"Route", kDriverFieldId, true, L"Do you want to discard the route?" },
+    };
+    for (const auto& w : workflows)
+    {
+        SCOPED_TRACE(Narrow(w.caption));
+        for (bool started : { false, true })
+        {
+            HWND field = OpenFromMenu(*program, main, menu, w.command, w.caption, w.field);
+            ASSERT_NE(nullptr, field);
+            HWND page = GetParent(field);
+            if (started)
+            {
+                TapButton(field);
+                HWND dialog = NULL;
+                HWND keypad = w.dialog ? WaitKeypadDialog(*program, dialog) : WaitKeypadPage(*program, main, page);
+                ASSERT_NE(nullptr, keypad);
+                ASSERT_NO_FATAL_FAILURE(TapKeys(keypad, { L"4", L"2", L"OK" }));
+                ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(page) && WindowText(field) == L"42"; }))
+                    << Narrow(WindowText(field)) << DescribeWindows(program->Pid());
+                PostCommand(page, IDCANCEL);
+                EXPECT_EQ(w.question, AnswerBox(*program, IDCANCEL));
+                ASSERT_TRUE(IsWindowVisible(page)) << "No left the page";
+                EXPECT_EQ(nullptr, FindMainMenu(main));
+                PostCommand(page, IDCANCEL);
+                EXPECT_EQ(w.question, AnswerBox(*program, IDOK));
+            }
+            else
+            {
+                PostCommand(page, IDCANCEL);
+            }
+            menu = WaitMenuBack(*program, main);
+            ASSERT_NE(nullptr, menu);
+            EXPECT_EQ(L"", program->OpenMessageBoxText()) << "an untouched workflow asked";
+            EXPECT_TRUE(QueueFiles().empty());
+        }
+    }
+    EXPECT_EQ("err no document", m_server.Command("document?"));
+    ExitFromMenu(*program, menu);
 }
 
 TEST_F(WorkflowProgramTest, GpsStatusFollowsAScriptedTrackAndSwitchesTracking)
