@@ -9,13 +9,12 @@
 #include "app/QueueService.h"
 #include "app/WorkflowHost.h"
 #include "support/TempDir.h"
+#include "support/XmlTree.h"
 #include "ui/ImageProvider.h"
 #include "ui/MessageBoxDlg.h"
 #include "ui/VKOHeader.h"
 #include "ui/VKOListView.h"
 #include "ui/VKOProcessController.h"
-
-#include <expat.h>
 
 #include <functional>
 #include <memory>
@@ -63,64 +62,15 @@ public:
     int enqueueCalls = 0;
 };
 
-// One element of a document as expat read it.
-struct Node
-{
-    std::wstring name;
-    std::vector<std::pair<std::wstring, std::wstring>> attributes;
-    std::vector<Node> children;
-
-    std::vector<std::wstring> AttributeNames() const
-    {
-        std::vector<std::wstring> names;
-        for (const auto& a : attributes)
-            names.push_back(a.first);
-        return names;
-    }
-    std::wstring Attr(const wchar_t* pszName) const
-    {
-        for (const auto& a : attributes)
-            if (a.first == pszName)
-                return a.second;
-        return L"<none>";
-    }
-};
+using xmltest::Node;
 
 // The document's root; a root named "<unreadable>" when expat refused the text.
 inline Node ParseDocument(const std::wstring& text)
 {
-    struct State
-    {
-        Node root;
-        std::vector<Node*> open;
-    } state;
-    XML_Parser parser = XML_ParserCreate(L"UTF-8");
-    XML_SetUserData(parser, &state);
-    XML_SetElementHandler(
-        parser,
-        [](void* pData, const XML_Char* name, const XML_Char** attrs) {
-            State* s = (State*)pData;
-            Node* pNode;
-            if (s->open.empty())
-                pNode = &s->root;
-            else
-            {
-                s->open.back()->children.push_back(Node());
-                pNode = &s->open.back()->children.back();
-            }
-            pNode->name = name;
-            for (int i = 0; attrs[i] != NULL; i += 2)
-                pNode->attributes.push_back({ attrs[i], attrs[i + 1] });
-            s->open.push_back(pNode);
-        },
-        [](void* pData, const XML_Char*) { ((State*)pData)->open.pop_back(); });
     int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), (int)text.size(), NULL, 0, NULL, NULL);
     std::string utf8(n, '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.c_str(), (int)text.size(), &utf8[0], n, NULL, NULL);
-    if (XML_Parse(parser, utf8.data(), (int)utf8.size(), 1) != XML_STATUS_OK)
-        state.root.name = L"<unreadable>";
-    XML_ParserFree(parser);
-    return state.root;
+    return xmltest::ParseXml(utf8, L"UTF-8");
 }
 
 // A pen's tap on a list row, a third of the way in.

@@ -4,8 +4,8 @@
 // them, then taken and acknowledged by the server until the queue is empty; and the GPS status
 // page following a scripted track of the GPS driver layer, tracking switched off and on.
 #include "program/ProgramFixture.h"
+#include "support/XmlTree.h"
 #include "vendor/scanners/ScanTestChannel.h"
-#include <expat.h>
 #include <algorithm>
 #include <time.h>
 
@@ -24,61 +24,7 @@ const int kGpsToggleId = 1337;
 const int kKeypadEditId = 1006;
 const UINT kGpsTimerId = 1000;
 
-// One element as expat read it.
-struct Node
-{
-    std::wstring name;
-    std::vector<std::pair<std::wstring, std::wstring>> attributes;
-    std::vector<Node> children;
-
-    std::vector<std::wstring> AttributeNames() const
-    {
-        std::vector<std::wstring> names;
-        for (const auto& a : attributes)
-            names.push_back(a.first);
-        return names;
-    }
-    std::wstring Attr(const wchar_t* name) const
-    {
-        for (const auto& a : attributes)
-            if (a.first == name)
-                return a.second;
-        return L"<none>";
-    }
-};
-
-// The root of an XML text in the given encoding; a root named "<unreadable>" when expat
-// refused it.
-Node Parse(const std::string& bytes, const wchar_t* encoding)
-{
-    struct State
-    {
-        Node root;
-        std::vector<Node*> open;
-    } state;
-    XML_Parser parser = XML_ParserCreate(encoding);
-    XML_SetUserData(parser, &state);
-    XML_SetElementHandler(
-        parser,
-        [](void* data, const XML_Char* name, const XML_Char** attrs) {
-            State* s = (State*)data;
-            Node* node = &s->root;
-            if (!s->open.empty())
-            {
-                s->open.back()->children.push_back(Node());
-                node = &s->open.back()->children.back();
-            }
-            node->name = name;
-            for (int i = 0; attrs[i] != NULL; i += 2)
-                node->attributes.push_back({ attrs[i], attrs[i + 1] });
-            s->open.push_back(node);
-        },
-        [](void* data, const XML_Char*) { ((State*)data)->open.pop_back(); });
-    if (XML_Parse(parser, bytes.data(), (int)bytes.size(), 1) != XML_STATUS_OK)
-        state.root.name = L"<unreadable>";
-    XML_ParserFree(parser);
-    return state.root;
-}
+using xmltest::Node;
 
 std::string Utf8(const std::wstring& text)
 {
@@ -366,13 +312,13 @@ protected:
         std::string bytes;
         ASSERT_TRUE(ReadFileBytes(files[0], bytes));
         // One byte a character; others as character references.
-        entry = Parse(bytes, L"ISO-8859-1");
+        entry = xmltest::ParseXml(bytes, L"ISO-8859-1");
         ASSERT_EQ(L"reliable", entry.name) << bytes;
         EXPECT_EQ((std::vector<std::wstring>{ L"guid", L"content", L"failed_attempts" }), entry.AttributeNames()) << bytes;
         EXPECT_EQ(m_queueFolder + L"\\" + entry.Attr(L"guid") + L".msg", files[0]);
         EXPECT_EQ(L"0", entry.Attr(L"failed_attempts"));
         content = entry.Attr(L"content");
-        document = Parse(Utf8(content), L"UTF-8");
+        document = xmltest::ParseXml(Utf8(content), L"UTF-8");
     }
     // The server lets the held document through: it takes it, confirms it, and the program's
     // queue and unsent count empty.
