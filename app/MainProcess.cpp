@@ -54,6 +54,7 @@ CMainMenuWnd::~CMainMenuWnd()
     m_routeEvent.RemoveAll();
     m_gpsStatusEvent.RemoveAll();
     m_eventCodeEvent.RemoveAll();
+    m_refreshedEvent.RemoveAll();
 }
 
 namespace
@@ -259,6 +260,7 @@ void CMainMenuWnd::OnRefresh()
                     && (hCapture == m_toolbar.GetSafeHwnd() || ::IsChild(m_toolbar.GetSafeHwnd(), hCapture));
     if (m_list.GetSafeHwnd() != NULL && !bTapping)
         m_list.SetFocus();
+    FireEvent(m_refreshedEvent);
 }
 
 void CMainMenuWnd::OnEventCodeSelected(CVKOObject* pCode)
@@ -303,7 +305,7 @@ void CMainMenuWnd::OnExit()
 IMPLEMENT_DYNAMIC(CMainProcess, CVKOStackProcess)
 
 CMainProcess::CMainProcess(CGPSTracker* pTracker)
-    : m_pController(NULL), m_pTracker(pTracker)
+    : m_pController(NULL), m_pTracker(pTracker), m_bTrackingStarted(FALSE)
 {
 }
 
@@ -332,9 +334,17 @@ void CMainProcess::Start(const RECT& client)
     pMenu->m_inspectionEvent.Subscribe(new CDelegate(this, &CMainProcess::OnInspection));
     pMenu->m_gpsStatusEvent.Subscribe(new CDelegate(this, &CMainProcess::OnGpsStatus));
     pMenu->m_routeEvent.Subscribe(new CDelegate(this, &CMainProcess::OnRoute));
+    pMenu->m_refreshedEvent.Subscribe(new CDelegate(this, &CMainProcess::StartTrackingIfAsked));
     PushAndShowPage(pMenu);
-    if (GetGpsMode() == 2 && m_pTracker != NULL)
-        m_pTracker->Start();
+    StartTrackingIfAsked();
+}
+
+void CMainProcess::StartTrackingIfAsked()
+{
+    if (m_bTrackingStarted || m_pTracker == NULL || GetGpsMode() != 2)
+        return;
+    m_bTrackingStarted = TRUE;
+    m_pTracker->Start();
 }
 
 void CMainProcess::OnHistory()

@@ -42,6 +42,7 @@ public:
     CDelegateList m_routeEvent;
     CDelegateList m_gpsStatusEvent;
     CDelegateList m_eventCodeEvent;   // fired with the tapped CEventCode
+    CDelegateList m_refreshedEvent;   // after every refresh, once the page shows the settings
 
 protected:
     virtual void CreateContent(const RECT& rect);
@@ -91,7 +92,11 @@ protected:
     void OnGpsStatus();
     // The driver route as a process of its own above the main one.
     void OnRoute();
+    // Tracking starts once the settings ask for it, which on a first log-on is when the
+    // server's data has come; once only, so that tracking the user switched off stays off.
+    void StartTrackingIfAsked();
 
     CMainController* m_pController;
     CGPSTracker* m_pTracker;
+    BOOL m_bTrackingStarted;
 };

@@ -637,6 +637,100 @@ TEST_F(WorkflowProgramTest, DriverRouteIsEnteredFinishedQueuedAndAcknowledged)
     ExitFromMenu(*program, FindMainMenu(main));
 }
 
+// The demo data with these values of the server's settings, escaped for the server's "data"
+// command; empty when the demo data lacks one of them.
+std::string DemoDataWithSettings(const std::vector<std::pair<std::string, std::string>>& settings)
+{
+    std::string xml = ReadTextFile(TARVEL_DEMO_DATA);
+    for (const auto& setting : settings)
+    {
+        std::string key = "key=\"" + setting.first + "\" value=\"";
+        size_t at = xml.find(key);
+        if (at == std::string::npos)
+            return std::string();
+        at += key.size();
+        xml.replace(at, xml.find('"', at) - at, setting.second);
+    }
+    std::string escaped;
+    for (unsigned char c : xml)
+    {
+        if (c == '\\')
+        {
+            escaped += "\\\\";
+        }
+        else if (c < 0x20 || c >= 0x7F)
+        {
+            char hex[8];
+            snprintf(hex, sizeof(hex), "\\x%02x", c);
+            escaped += hex;
+        }
+        else
+        {
+            escaped += (char)c;
+        }
+    }
+    return escaped;
+}
+
+// The toolbar offers each workflow as the server's settings say; with "gps_mode" 2 tracking
+// is on from the log-on, in the other modes only once the user switches it on. Each case is a
+// user's first log-on on the device, whose settings come with the server's data after the
+// main menu is up.
+TEST_F(WorkflowProgramTest, TheServersSettingsChooseTheWorkflowButtons)
+{
+    std::wstring track = m_folder / L"track.txt";
+    ASSERT_TRUE(WriteFileBytes(track, "pos lat=59.9 lon=10.7 used=4 view=6\n"));
+    ASSERT_EQ(ERROR_SUCCESS, RegSetKeyValueW(HKEY_CURRENT_USER, DeviceKey().c_str(), L"GpsTrack", REG_SZ, track.c_str(),
+                                             (DWORD)((track.size() + 1) * sizeof(wchar_t))));
+    const struct
+    {
+        const char* inspection;
+        const char* route;
+        const char* gps;
+        bool inspectionShown, routeShown, gpsShown;
+        const wchar_t* toggle;   // the GPS status page's button, when it is offered
+    } cases[] = {
+        { "0", "1", "2", false, true, true, L"Disable GPS" },
+        { "1", "0", "0", true, false, false, nullptr },
+        { "0", "0", "1", false, false, true, L"Enable GPS" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string("inspection ") + c.inspection + ", route " + c.route + ", gps " + c.gps);
+        std::string data = DemoDataWithSettings(
+            { { "inspection_enabled", c.inspection }, { "driver_route_enabled", c.route }, { "gps_mode", c.gps } });
+        ASSERT_FALSE(data.empty()) << "the demo data lacks a setting";
+        DeleteFileW((m_folder / L"demo\\data.dat").c_str());
+        ASSERT_TRUE(m_server.Do("data off"));
+        CProgramProcess& program = Start();
+        HWND main = program.WaitMainWindow();
+        ASSERT_NE(nullptr, main);
+        HWND menu = LogOn(program, main, L"demo", L"demo");
+        ASSERT_NE(nullptr, menu) << DescribeWindows(program.Pid());
+        EXPECT_TRUE(ListRows(FindControl(menu, kListId)).empty());
+        ASSERT_EQ("ok", m_server.Command("wait-received 20000 <update"));
+        ASSERT_TRUE(m_server.Do("send " + data));
+        // The buttons follow the data: once its event codes are listed, the settings came too.
+        auto shown = [&] {
+            return std::vector<bool>{ ToolbarButton(menu, kIdMenuInspection, L"Inspection") != NULL,
+                                      ToolbarButton(menu, kIdMenuRoute, L"Route") != NULL,
+                                      ToolbarButton(menu, kIdMenuGpsStatus, L"GPS status") != NULL };
+        };
+        const std::vector<bool> expected = { c.inspectionShown, c.routeShown, c.gpsShown };
+        EXPECT_TRUE(WaitFor([&] { return ListRows(FindControl(menu, kListId)) == DemoEventCodes() && shown() == expected; }))
+            << testing::PrintToString(shown()) << DescribeWindows(program.Pid());
+        if (c.toggle != nullptr)
+        {
+            HWND toggle = OpenFromMenu(program, main, menu, kIdMenuGpsStatus, L"GPS status", kGpsToggleId);
+            ASSERT_NE(nullptr, toggle);
+            EXPECT_EQ(c.toggle, WindowText(toggle));
+            PostCommand(GetParent(toggle), IDCANCEL);
+            ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(menu) != FALSE || !program.IsRunning(); }));
+        }
+        ExitFromMenu(program, menu);
+    }
+}
+
 // The device's back key on a workflow's first page: untouched it ends the workflow at once;
 // with work in it, it asks first, and No keeps the page. Nothing is queued either way.
 TEST_F(WorkflowProgramTest, BackOnAStartedWorkflowAsksBeforeDiscarding)
