@@ -508,13 +508,16 @@ TEST_F(WorkflowProgramTest, DriverRouteIsEnteredFinishedQueuedAndAcknowledged)
     {
         HWND field;
         const wchar_t* typed;
+        const wchar_t* keypad;    // what the dialog's field shows
         UINT close;
+        const wchar_t* refused;   // the message of an id that is refused, or nullptr
         const wchar_t* shown;
         const wchar_t* shot;
     } entered[] = {
-        { driverField, L"99", IDCANCEL, L"", nullptr },
-        { driverField, L"4711", IDOK, L"4711", L"route-driver-keypad" },
-        { routeField, L"0815", IDOK, L"0815", nullptr },
+        { driverField, L"99", L"99", IDCANCEL, nullptr, L"", nullptr },
+        { driverField, L"4A", L"4A", IDOK, L"Sj\u00e5f\u00f8r ID must be up to 10 digits.", L"", nullptr },
+        { driverField, L"4711", L"4711", IDOK, nullptr, L"4711", L"route-driver-keypad" },
+        { routeField, L"081512345678", L"0815123456", IDOK, nullptr, L"0815123456", nullptr },
     };
     for (const Id& e : entered)
     {
@@ -524,7 +527,7 @@ TEST_F(WorkflowProgramTest, DriverRouteIsEnteredFinishedQueuedAndAcknowledged)
         HWND keypad = WaitKeypadDialog(*program, dialog);
         ASSERT_NE(nullptr, keypad);
         ASSERT_NO_FATAL_FAILURE(TypeKeys(keypad, e.typed));
-        ASSERT_TRUE(WaitFor([&] { return KeypadText(keypad) == e.typed; })) << Narrow(KeypadText(keypad));
+        ASSERT_TRUE(WaitFor([&] { return KeypadText(keypad) == e.keypad; })) << Narrow(KeypadText(keypad));
         if (e.shot != nullptr)
             Photograph(*program, e.shot);
         if (e.close == IDOK)
@@ -532,8 +535,11 @@ TEST_F(WorkflowProgramTest, DriverRouteIsEnteredFinishedQueuedAndAcknowledged)
         else
             PostCommand(dialog, IDCANCEL);
         ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }));
+        if (e.refused != nullptr)
+            EXPECT_EQ(e.refused, AnswerBox(*program, IDOK));
         ASSERT_TRUE(WaitFor([&] { return WindowText(e.field) == e.shown; })) << Narrow(WindowText(e.field));
     }
+    EXPECT_EQ(L"", program->OpenMessageBoxText());
 
     Photograph(*program, L"route-ids-entered");
 
@@ -593,7 +599,7 @@ TEST_F(WorkflowProgramTest, DriverRouteIsEnteredFinishedQueuedAndAcknowledged)
     PostCommand(packages, IDCANCEL);
     ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(ids) != FALSE; })) << DescribeWindows(program->Pid());
     EXPECT_EQ(L"4711", WindowText(driverField));
-    EXPECT_EQ(L"0815", WindowText(routeField));
+    EXPECT_EQ(L"0815123456", WindowText(routeField));
     TapButton(scan);
     ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(ids) && (manual = FindControl(main, kPackagesManualId)) != NULL; }))
         << DescribeWindows(program->Pid());
@@ -621,7 +627,7 @@ TEST_F(WorkflowProgramTest, DriverRouteIsEnteredFinishedQueuedAndAcknowledged)
     EXPECT_LE(started, stamp);
     EXPECT_GE(ended, stamp);
     EXPECT_EQ(L"4711", doc.Attr(L"driver_id"));
-    EXPECT_EQ(L"0815", doc.Attr(L"route_id"));
+    EXPECT_EQ(L"0815123456", doc.Attr(L"route_id"));
     ASSERT_EQ((std::vector<std::wstring>{ L"pl", L"pl" }), Names(doc.children)) << Narrow(content);
     for (const Node& line : doc.children)
     {
