@@ -329,7 +329,7 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return (answer = m_server.Command("document?")).rfind("ok ", 0) == 0; }, 30000))
             << answer;
         EXPECT_EQ(Utf8(content), UnHex(answer.substr(3)));
-        EXPECT_EQ(1, m_server.Requests("reliables"));
+        EXPECT_TRUE(WaitFor([&] { return m_server.Requests("reliables") == 1; })) << "the server did not confirm it";
         EXPECT_TRUE(WaitFor([&] { return QueueFiles().empty(); }, 30000)) << "the confirmed entry stayed in the queue";
         EXPECT_NE(nullptr, FindMainMenu(main));
     }
