@@ -197,7 +197,8 @@ TEST_F(ProgramTest, TheUnsentCountFollowsTheQueue)
     ASSERT_NE(nullptr, again) << DescribeWindows(program.Pid());
     EXPECT_TRUE(WaitFor([&] { return WindowText(again) == L"Unsent items: 0"; }, 30000))
         << "still " << testing::PrintToString(WindowText(again));
-    EXPECT_EQ(1, m_server.Requests("reliables"));
+    // The server counts a confirmation once it has sent it, which can be after the program read it.
+    EXPECT_TRUE(WaitFor([&] { return m_server.Requests("reliables") == 1; })) << m_server.Requests("reliables");
     EXPECT_EQ("ok " + HexOf("<ph pn=\"PKG-1\"/>"), m_server.Command("document?"));
     ExitFromMenu(program, again);
     // Confirmed: the queue file is gone, and the history remembers the confirmation.
