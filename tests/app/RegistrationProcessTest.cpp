@@ -7,6 +7,7 @@
 #include "ui/KeypadTestSupport.h"
 #include "WorkflowTestSupport.h"
 #include "UserDataTestSupport.h"
+#include "QueueTestSupport.h"
 #include "app/DataStore.h"
 #include "app/EventRegistrationProcess.h"
 #include "app/HistoryItem.h"
@@ -71,24 +72,6 @@ void ScriptCamera(const std::wstring* pFixture)
 bool FileThere(const CString& path)
 {
     return !path.IsEmpty() && GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
-}
-
-// The names of the files in a folder, sorted.
-std::vector<std::wstring> FilesIn(const CString& folder)
-{
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((std::wstring((LPCTSTR)folder) + L"\\*").c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE)
-        return names;
-    do
-    {
-        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            names.push_back(fd.cFileName);
-    } while (FindNextFileW(h, &fd));
-    FindClose(h);
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // The dialog of type D shown now, or NULL.
@@ -257,19 +240,8 @@ public:
     bool Running() const { return controller->HoldsProcess(process) != FALSE; }
     CPackageHeader* Registration() const { return Running() ? process->GetRegistration() : NULL; }
     int Lines() const { return Registration() != NULL ? Registration()->GetLineCount() : -1; }
-    template <class T> T* Top() const
-    {
-        if (!Running())
-            return NULL;
-        CVKOWnd* pPage = process->GetTopPage();
-        return pPage != NULL && pPage->IsWindowVisible() ? dynamic_cast<T*>(pPage) : NULL;
-    }
-    template <class T> T* WaitTop()
-    {
-        T* pPage = NULL;
-        EXPECT_TRUE(pagetest::PumpUntil([&] { return (pPage = Top<T>()) != NULL; })) << typeid(T).name();
-        return pPage;
-    }
+    template <class T> T* Top() const { return ShownTopPage<T>(controller.get(), process); }
+    template <class T> T* WaitTop() { return WaitShownTopPage<T>(controller.get(), process); }
     CMainMenuWnd* WaitTopMenu(CMainProcess* pMain)
     {
         EXPECT_TRUE(pagetest::PumpUntil([&] {
@@ -324,7 +296,7 @@ public:
     std::vector<Node> Queued()
     {
         std::vector<Node> headers, pictures;
-        for (const std::wstring& name : FilesIn(controller->GetQueue()->GetFolder()))
+        for (const std::wstring& name : ListFiles((LPCTSTR)controller->GetQueue()->GetFolder()))
         {
             std::wstring guid = name.substr(0, name.find(L'.'));
             COutgoingMessage* pEntry = controller->GetQueue()->GetEntry(guid.c_str());
@@ -817,9 +789,9 @@ TEST_F(RegistrationProcessTest, FinishQueuesTheSignedRegistrationAndItsPicturesT
     // The files went once their documents stood in the queue.
     for (const CString& path : pictures)
         EXPECT_FALSE(FileThere(path)) << (LPCTSTR)path;
-    EXPECT_TRUE(FilesIn(Store()->GetFilePath(_T("img"), FALSE)).empty());
+    EXPECT_TRUE(ListFiles((LPCTSTR)Store()->GetFilePath(_T("img"), FALSE)).empty());
     // The signature bitmap too, from the program's image folder.
-    EXPECT_TRUE(FilesIn(controller->GetAppFolder() + _T("img")).empty());
+    EXPECT_TRUE(ListFiles((LPCTSTR)(controller->GetAppFolder() + _T("img"))).empty());
     ASSERT_EQ(1, (int)Store()->GetHistory().GetSize());
     CHistoryItem* pItem = (CHistoryItem*)Store()->GetHistory().GetAt(0);
     COutgoingMessage* pEntry = controller->GetQueue()->GetEntry(pItem->GetMessageGuid());
@@ -973,7 +945,7 @@ TEST_F(RegistrationProcessTest, ScansDuringTheSignatureJoinTheOpenRegistration)
     ASSERT_EQ(3u, queued[0].children.size());
     EXPECT_EQ(L"LATE", queued[0].children[2].Attr(L"ba"));
     EXPECT_FALSE(FileThere(firstSignature));
-    EXPECT_TRUE(FilesIn(controller->GetAppFolder() + _T("img")).empty());
+    EXPECT_TRUE(ListFiles((LPCTSTR)(controller->GetAppFolder() + _T("img"))).empty());
 }
 
 TEST_F(RegistrationProcessTest, BackOnThePackagePageAsksBeforeWorkIsDiscarded)
