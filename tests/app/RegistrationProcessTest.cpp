@@ -26,6 +26,7 @@
 #include "ui/FileBitmap.h"
 #include "resources/resource.h"
 #include "ui/TextEntryDlg.h"
+#include "ui/VKOSoftKeyBar.h"
 
 #include <algorithm>
 #include <fstream>
@@ -102,7 +103,7 @@ template <class D> std::wstring AnswerDialog(std::function<void()> what, std::fu
     return title;
 }
 
-// The text dialog's answer: the text typed and OK, or cancelled.
+// The text dialog's answer: the text typed and its one soft key, "OK"; NULL cancels.
 std::function<void(CTextEntryDlg&)> Type(const wchar_t* text)
 {
     return [text](CTextEntryDlg& dlg) {
@@ -112,7 +113,14 @@ std::function<void(CTextEntryDlg&)> Type(const wchar_t* text)
             return;
         }
         dlg.GetEdit().SetWindowText(text);
-        dlg.PostMessage(WM_COMMAND, IDOK, 0);
+        HWND bar = dlg.GetSoftKeyBar() != NULL ? dlg.GetSoftKeyBar()->GetHwnd() : NULL;
+        int command = 0;
+        EXPECT_EQ(L"OK", pagetest::KeyText(bar, 0, &command));
+        EXPECT_EQ(IDOK, command);
+        if (command == IDOK)
+            pagetest::TapKey(bar, 0);
+        else
+            dlg.PostMessage(WM_COMMAND, IDOK, 0);
     };
 }
 
