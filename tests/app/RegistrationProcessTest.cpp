@@ -20,6 +20,8 @@
 #include "app/UserData.h"
 #include "app/ValueSelectWnd.h"
 #include "app/WeightWnd.h"
+#include "devices/GPSTracker.h"
+#include "devices/PositionFix.h"
 #include "devices/SignatureDlg.h"
 #include "platform/wince/ceplatform.h"
 #include "support/SettingsReset.h"
@@ -1036,4 +1038,54 @@ TEST_F(RegistrationProcessTest, AnEventCodeTappedInTheMainMenuStartsItsKind)
     }
     std::sort(started.begin(), started.end());
     EXPECT_EQ((std::vector<std::wstring>{ L"N", L"S" }), started);
+}
+
+TEST_F(RegistrationProcessTest, TheRecentPositionGoesWithTheRegistrationWhenGpsIsOn)
+{
+    struct Case
+    {
+        const wchar_t* gpsMode;
+        bool fix;
+        bool position;
+    } cases[] = {
+        { L"1", true, true },
+        { L"2", true, true },
+        { L"0", true, false },
+        { L"1", false, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.gpsMode);
+        SCOPED_TRACE(c.fix);
+        CSetting* pSetting = new CSetting;
+        pSetting->SetKey(L"gps_mode");
+        pSetting->SetValue(c.gpsMode);
+        Store()->AddSetting(pSetting);
+        pSetting->Release();
+        CGPSTracker* pTracker = controller->GetTracker();
+        pTracker->Stop();
+        if (c.fix)
+        {
+            CPositionFix fix;
+            fix.latitude = 59.91;
+            fix.longitude = 10.75;
+            fix.satellites = 6;
+            fix.fixTime = fix.receiveTime = (__int64)_time64(NULL);
+            pTracker->OnPosition(&fix);
+        }
+        MakeCode(CodeFlags());
+        process = NewEventRegistrationProcess(code, pTracker);
+        controller->Push(process);
+        Scan(L"P-1");
+        std::wstring pg = (LPCTSTR)Registration()->GetGuid();
+        Finish();
+        ASSERT_TRUE(pagetest::PumpUntil([&] { return !Running(); }));
+        std::vector<Node> queued = Queued();
+        auto header = std::find_if(queued.begin(), queued.end(), [&](const Node& n) { return n.Attr(L"pg") == pg; });
+        ASSERT_TRUE(header != queued.end());
+        EXPECT_EQ(c.position, header->Attr(L"lat") != L"<none>");
+        EXPECT_EQ(c.position, header->Attr(L"lon") != L"<none>");
+        if (c.position)
+            EXPECT_EQ(0, header->Attr(L"lat").find(L"59.91"));
+    }
 }
