@@ -302,6 +302,16 @@ public:
         return ((CPictureAttachment*)Registration()->GetPictures().GetAt(index))->GetFilePath();
     }
 
+    // The queued "ph" of that guid; NULL when none is queued.
+    std::unique_ptr<Node> QueuedHeader(const std::wstring& pg)
+    {
+        for (const Node& doc : Queued())
+        {
+            if (doc.name == L"ph" && doc.Attr(L"pg") == pg)
+                return std::unique_ptr<Node>(new Node(doc));
+        }
+        return NULL;
+    }
     // The queued documents: "ph" first, then the "ia"s in the order of their pictures.
     std::vector<Node> Queued()
     {
@@ -428,9 +438,8 @@ TEST_F(RegistrationProcessTest, EachKindTakesItsStepsInOrder)
         std::wstring pg = (LPCTSTR)Registration()->GetGuid();
         Finish();
         ASSERT_TRUE(pagetest::PumpUntil([&] { return !Running(); }));
-        std::vector<Node> queued = Queued();
-        auto header = std::find_if(queued.begin(), queued.end(), [&](const Node& n) { return n.Attr(L"pg") == pg; });
-        ASSERT_TRUE(header != queued.end());
+        std::unique_ptr<Node> header = QueuedHeader(pg);
+        ASSERT_TRUE(header != NULL);
         ASSERT_EQ(2u, header->children.size());
         for (const Node& line : header->children)
         {
@@ -505,9 +514,8 @@ TEST_F(RegistrationProcessTest, TheLocationDecidesWhereTheRegistrationStands)
         std::wstring pg = (LPCTSTR)Registration()->GetGuid();
         Finish();
         ASSERT_TRUE(pagetest::PumpUntil([&] { return !Running(); }));
-        std::vector<Node> queued = Queued();
-        auto header = std::find_if(queued.begin(), queued.end(), [&](const Node& n) { return n.Attr(L"pg") == pg; });
-        ASSERT_TRUE(header != queued.end());
+        std::unique_ptr<Node> header = QueuedHeader(pg);
+        ASSERT_TRUE(header != NULL);
         EXPECT_EQ(c.lo, header->Attr(L"lo"));
         EXPECT_EQ(c.ln, header->Attr(L"ln"));
         EXPECT_EQ(c.ld, header->Attr(L"ld"));
@@ -1080,12 +1088,13 @@ TEST_F(RegistrationProcessTest, TheRecentPositionGoesWithTheRegistrationWhenGpsI
         std::wstring pg = (LPCTSTR)Registration()->GetGuid();
         Finish();
         ASSERT_TRUE(pagetest::PumpUntil([&] { return !Running(); }));
-        std::vector<Node> queued = Queued();
-        auto header = std::find_if(queued.begin(), queued.end(), [&](const Node& n) { return n.Attr(L"pg") == pg; });
-        ASSERT_TRUE(header != queued.end());
+        std::unique_ptr<Node> header = QueuedHeader(pg);
+        ASSERT_TRUE(header != NULL);
         EXPECT_EQ(c.position, header->Attr(L"lat") != L"<none>");
         EXPECT_EQ(c.position, header->Attr(L"lon") != L"<none>");
         if (c.position)
-            EXPECT_EQ(0, header->Attr(L"lat").find(L"59.91"));
+        {
+            EXPECT_EQ(0u, header->Attr(L"lat").find(L"59.91"));
+        }
     }
 }
