@@ -95,6 +95,9 @@ protected:
     // Tracking starts once the settings ask for it, which on a first log-on is when the
     // server's data has come; once only, so that tracking the user switched off stays off.
     void StartTrackingIfAsked();
+    // A registration of the tapped event code (its CEventCode as first word) as a process
+    // of its own above the main one.
+    void OnEventCode(WPARAM wCode, LPARAM);
 
     CMainController* m_pController;
     CGPSTracker* m_pTracker;

@@ -17,6 +17,7 @@
 #include "ui/VKOProcessController.h"
 
 #include <functional>
+#include <typeinfo>
 #include <memory>
 #include <string>
 #include <utility>
@@ -71,6 +72,24 @@ inline Node ParseDocument(const std::wstring& text)
     std::string utf8(n, '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.c_str(), (int)text.size(), &utf8[0], n, NULL, NULL);
     return xmltest::ParseXml(utf8, L"UTF-8");
+}
+
+// The shown top page of a process that the controller still holds, as a T; NULL otherwise.
+template <class T> T* ShownTopPage(const CVKOProcessController* pController, CVKOProcess* pProcess)
+{
+    if (!pController->HoldsProcess(pProcess))
+        return NULL;
+    CVKOWnd* pPage = pProcess->GetTopPage();
+    return pPage != NULL && pPage->IsWindowVisible() ? dynamic_cast<T*>(pPage) : NULL;
+}
+
+// The same, once it shows.
+template <class T> T* WaitShownTopPage(const CVKOProcessController* pController, CVKOProcess* pProcess)
+{
+    T* pPage = NULL;
+    EXPECT_TRUE(pagetest::PumpUntil([&] { return (pPage = ShownTopPage<T>(pController, pProcess)) != NULL; }))
+        << typeid(T).name();
+    return pPage;
 }
 
 // A pen's tap on a list row, a third of the way in.
