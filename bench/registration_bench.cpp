@@ -147,7 +147,7 @@ std::string RandomPicture(int index)
 // imaging layer, at the quality that brings it closest to the size of the others.
 std::string JpegPicture(int index)
 {
-    const UINT width = 1024, height = 768;
+    const UINT width = 1280, height = 960;
     std::vector<BYTE> pixels((size_t)width * height * 3);
     Random random(77 + index);
     for (UINT y = 0; y < height; y++)
@@ -160,7 +160,7 @@ std::string JpegPicture(int index)
             int base = (dx * dx + dy * dy < 200 * 200) ? 200 : (box ? 90 : 40 + (int)(y * 120 / height));
             for (int c = 0; c < 3; c++)
             {
-                int v = base + c * 20 - (int)(x * 40 / width) + (int)(random.Next() % 31) - 15;
+                int v = base + c * 20 - (int)(x * 40 / width) + (int)(random.Next() % 41) - 20;
                 p[c] = (BYTE)std::max(0, std::min(255, v));
             }
         }
@@ -170,7 +170,7 @@ std::string JpegPicture(int index)
     if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, NULL, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory))))
         return std::string();
     std::string best;
-    for (float quality = 0.95f; quality > 0.3f; quality -= 0.05f)
+    for (float quality = 1.0f; quality > 0.3f; quality -= 0.05f)
     {
         IStream* stream = NULL;
         IWICBitmapEncoder* encoder = NULL;

@@ -260,6 +260,22 @@ BOOL CompressToBase64(const BYTE* bytes, int count, char** text, int* size)
     return ok;
 }
 
+BOOL CompressToBase64(const BYTE* bytes, int count, CString& text)
+{
+    text.Empty();
+    if (count < 0 || (bytes == NULL && count > 0))
+        return FALSE;
+    int compressedLength = 0;
+    Bytef* compressed = Deflate(bytes != NULL ? bytes : (const BYTE*)"", count, &compressedLength);
+    if (compressed == NULL)
+        return FALSE;
+    BOOL ok = Base64EncodedLength(compressedLength) >= 0;
+    if (ok)
+        text = Base64Encode(compressed, compressedLength);
+    delete[] compressed;
+    return ok;
+}
+
 namespace
 {
 
