@@ -86,7 +86,7 @@ namespace
 
 const int kPictures = 4;
 const int kPictureBytes = 200 * 1024;
-const int kTurns = 11;
+const int kTurns = 21;
 // A few days of a driver's registrations in the history that Finish saves.
 const int kHistoryItems = 500;
 const int kLines = 5;
@@ -707,9 +707,8 @@ void PrintSpread(const char* what, const std::vector<double>& times)
     printf("    %-44s min %7.2f / median %7.2f / max %7.2f ms\n", what, s.min * 1e3, s.median * 1e3, s.max * 1e3);
 }
 
-BOOL RunKind(PictureKind kind)
+BOOL RunKindIn(PictureKind kind, const CString& folder)
 {
-    CString folder = NewProgramFolder(CString(KindName(kind)));
     CString floorFolder = folder + _T("floor");
     CreateDirectory(floorFolder, NULL);
     BOOL ok = TRUE;
@@ -831,6 +830,13 @@ BOOL RunKind(PictureKind kind)
         printf("  peak memory: not measured\n");
         ok = FALSE;
     }
+    return ok;
+}
+
+BOOL RunKind(PictureKind kind)
+{
+    CString folder = NewProgramFolder(CString(KindName(kind)));
+    BOOL ok = RunKindIn(kind, folder);
     RemoveTree(folder.Left(folder.GetLength() - 1));
     return ok;
 }
