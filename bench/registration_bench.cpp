@@ -470,44 +470,7 @@ void FillHistory(CDataStore* store)
     }
 }
 
-// The entries queued since the queue held before (their files' bytes in order of the
-// documents: "ph" first) are read and taken out again, files and all.
-BOOL TakeQueued(COutgoingQueue* queue, const std::vector<CString>& before, std::vector<std::string>& files)
-{
-    files.clear();
-    std::vector<CString> added;
-    for (;;)
-    {
-        COutgoingMessage* entry = queue->GetNextDue(0x7FFFFFFFFFFFLL);
-        if (entry == NULL)
-            break;
-        CString guid = entry->GetGuid();
-        entry->Release();
-        if (std::find(added.begin(), added.end(), guid) != added.end())
-            break;
-        added.push_back(guid);
-    }
-    std::vector<std::pair<std::string, CString>> found;
-    for (const CString& guid : added)
-    {
-        if (std::find(before.begin(), before.end(), guid) != before.end())
-            continue;
-        std::string bytes = ReadBytes(queue->GetFilePath(guid));
-        if (bytes.empty())
-            return FALSE;
-        found.push_back({ bytes, guid });
-        queue->Remove(guid);
-    }
-    // The "ph" first, then the pictures in their order.
-    std::stable_sort(found.begin(), found.end(), [](const std::pair<std::string, CString>& a,
-                                                    const std::pair<std::string, CString>& b) {
-        return (a.first.find("&lt;ph ") != std::string::npos) > (b.first.find("&lt;ph ") != std::string::npos);
-    });
-    for (auto& f : found)
-        files.push_back(f.first);
-    return (int)files.size() == kPictures + 1;
-}
-
+// Every entry of the queue, once each.
 std::vector<CString> QueuedGuids(COutgoingQueue* queue)
 {
     std::vector<CString> guids;
@@ -523,6 +486,32 @@ std::vector<CString> QueuedGuids(COutgoingQueue* queue)
         guids.push_back(guid);
     }
     return guids;
+}
+
+// The entries queued since the queue held before (their files' bytes in order of the
+// documents: "ph" first) are read and taken out again, files and all.
+BOOL TakeQueued(COutgoingQueue* queue, const std::vector<CString>& before, std::vector<std::string>& files)
+{
+    files.clear();
+    std::vector<std::pair<std::string, CString>> found;
+    for (const CString& guid : QueuedGuids(queue))
+    {
+        if (std::find(before.begin(), before.end(), guid) != before.end())
+            continue;
+        std::string bytes = ReadBytes(queue->GetFilePath(guid));
+        if (bytes.empty())
+            return FALSE;
+        found.push_back({ bytes, guid });
+        queue->Remove(guid);
+    }
+    // The "ph" first, then the pictures.
+    std::stable_sort(found.begin(), found.end(), [](const std::pair<std::string, CString>& a,
+                                                    const std::pair<std::string, CString>& b) {
+        return (a.first.find("&lt;ph ") != std::string::npos) > (b.first.find("&lt;ph ") != std::string::npos);
+    });
+    for (auto& f : found)
+        files.push_back(f.first);
+    return (int)files.size() == kPictures + 1;
 }
 
 // One "Finish": the registration queued and its files gone.
