@@ -185,10 +185,9 @@ BOOL CMainController::EnqueueRegistration(CPackageHeader* pHeader)
         return FALSE;
     CPtrArray documents;
     CStringArray guids;
-    BOOL bQueued = pHeader->BuildDocuments(documents) && m_pService->EnqueueAll(documents, guids) &&
-                   guids.GetSize() == documents.GetSize() && guids.GetSize() > 0;
-    for (INT_PTR i = 0; i < documents.GetSize(); i++)
-        delete (CXMLElement*)documents.GetAt(i);
+    // Each document goes as soon as it is queued: four pictures' texts are not held twice.
+    BOOL bQueued = pHeader->BuildDocuments(documents) && m_pService->EnqueueAndDeleteAll(documents, guids) &&
+                   guids.GetSize() > 0;
     if (!bQueued)
     {
         ShowMessageId(IDS_REGISTRATION_NOT_QUEUED);

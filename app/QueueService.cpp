@@ -41,20 +41,39 @@ BOOL CQueueService::Enqueue(const CXMLElement* document, CString& guid)
 
 BOOL CQueueService::EnqueueAll(const CPtrArray& documents, CStringArray& guids)
 {
+    return EnqueueEach(documents, guids, FALSE);
+}
+
+BOOL CQueueService::EnqueueAndDeleteAll(CPtrArray& documents, CStringArray& guids)
+{
+    BOOL queued = EnqueueEach(documents, guids, TRUE);
+    documents.RemoveAll();
+    return queued;
+}
+
+BOOL CQueueService::EnqueueEach(const CPtrArray& documents, CStringArray& guids, BOOL deleteDocuments)
+{
     guids.RemoveAll();
-    for (INT_PTR i = 0; i < documents.GetSize(); i++)
+    BOOL queued = TRUE;
+    INT_PTR i = 0;
+    for (; i < documents.GetSize() && queued; i++)
     {
         CString guid;
-        if (!Enqueue((const CXMLElement*)documents.GetAt(i), guid))
-        {
-            for (INT_PTR j = 0; j < guids.GetSize(); j++)
-                m_queue->Remove(guids.GetAt(j));
-            guids.RemoveAll();
-            return FALSE;
-        }
-        guids.Add(guid);
+        queued = Enqueue((const CXMLElement*)documents.GetAt(i), guid);
+        if (queued)
+            guids.Add(guid);
+        if (deleteDocuments)
+            delete (CXMLElement*)documents.GetAt(i);
     }
-    return TRUE;
+    for (; deleteDocuments && i < documents.GetSize(); i++)
+        delete (CXMLElement*)documents.GetAt(i);
+    if (!queued)
+    {
+        for (INT_PTR j = 0; j < guids.GetSize(); j++)
+            m_queue->Remove(guids.GetAt(j));
+        guids.RemoveAll();
+    }
+    return queued;
 }
 
 void CQueueService::OnServerResult(const CReliableResponse* response)
