@@ -191,7 +191,10 @@ BOOL CMainController::EnqueueRegistration(CPackageHeader* pHeader)
         // The server may answer the "ph" before its history entry is added; its answer marks
         // the entry under the store's lock, so it waits here until the entry is there.
         CSingleLock lock(&m_pStore->GetLock(), TRUE);
-        bQueued = m_pService->EnqueueAll(documents, guids) && guids.GetSize() == documents.GetSize() &&
+        // Each document goes as soon as its entry holds its text: four pictures' texts are not
+        // held twice.
+        INT_PTR nDocuments = documents.GetSize();
+        bQueued = m_pService->EnqueueAndDeleteAll(documents, guids) && guids.GetSize() == nDocuments &&
                   guids.GetSize() > 0;
         if (bQueued)
         {

@@ -2,6 +2,7 @@
 // One document waiting for the server's confirmation, and the server's answer to one.
 #include "afx.h"
 #include "foundation/VKOObject.h"
+#include <utility>
 
 class CXMLElement;
 
@@ -37,6 +38,8 @@ public:
     void SetGuid(LPCTSTR guid) { m_guid = guid ? guid : _T(""); }
     const CString& GetContent() const { return m_content; }
     void SetContent(LPCTSTR content) { m_content = content ? content : _T(""); }
+    // A document's text made for the entry alone is moved in, not copied.
+    void SetContent(CString&& content) { m_content = std::move(content); }
     __int64 GetLastAttempt() const { return m_lastAttempt; }
     int GetFailedAttempts() const { return m_failedAttempts; }
     void SetFailedAttempts(int count) { m_failedAttempts = count; }

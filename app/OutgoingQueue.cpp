@@ -329,7 +329,10 @@ BOOL COutgoingQueue::WriteFile(COutgoingMessage* entry)
         return FALSE;
     CXMLElement* element = entry->ToXml();
     CString text;
-    element->ToXml(text, entry->GetContent().GetLength() + 128);
+    // The wrapper and the entities of the document's markup on top of the content: set aside
+    // too little, and the whole text is copied once more into twice the room.
+    int length = entry->GetContent().GetLength();
+    element->ToXml(text, length + length / 8 + 256);
     delete element;
 
     CXMLFileWriter writer(path);

@@ -41,6 +41,19 @@ BOOL CQueueService::Enqueue(const CXMLElement* document, CString& guid)
 
 BOOL CQueueService::EnqueueAll(const CPtrArray& documents, CStringArray& guids)
 {
+    // Nothing is written to the array when its documents stay the caller's.
+    return EnqueueEach(const_cast<CPtrArray&>(documents), guids, FALSE);
+}
+
+BOOL CQueueService::EnqueueAndDeleteAll(CPtrArray& documents, CStringArray& guids)
+{
+    BOOL queued = EnqueueEach(documents, guids, TRUE);
+    documents.RemoveAll();
+    return queued;
+}
+
+BOOL CQueueService::EnqueueEach(CPtrArray& documents, CStringArray& guids, BOOL deleteDocuments)
+{
     guids.RemoveAll();
     if (m_queue == NULL)
         return FALSE;
@@ -62,7 +75,18 @@ BOOL CQueueService::EnqueueAll(const CPtrArray& documents, CStringArray& guids)
         entry->SetGuid(guid);
         entry->SetContent(document->GetXml());
         entries.Add(entry);
+        // The entry holds the text now: four pictures' texts are not held twice.
+        if (deleteDocuments)
+        {
+            delete document;
+            documents[i] = NULL;
+        }
         newGuids.Add(guid);
+    }
+    if (deleteDocuments)
+    {
+        for (INT_PTR i = 0; i < documents.GetSize(); i++)
+            delete (CXMLElement*)documents.GetAt(i);
     }
     // One step for the sender: a "ph" it sent before its "ia"s were refused would reach
     // the server while the registration stays open to be finished again.

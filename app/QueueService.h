@@ -36,6 +36,10 @@ public:
     // sender sees none of them before all are written, and when one cannot be written the
     // files of the others go again. guids receives the new GUIDs, or nothing on failure.
     BOOL EnqueueAll(const CPtrArray& documents, CStringArray& guids);
+    // The same with the documents the service's: each is deleted as soon as its text is
+    // queued (its entry holds the text from then on, so that pictures' documents are not
+    // held twice), the rest when one cannot be queued; documents is left empty.
+    BOOL EnqueueAndDeleteAll(CPtrArray& documents, CStringArray& guids);
 
     // "SUCCESS" removes the entry (and acknowledges a "PACKAGE_HEADER" in the history),
     // "PERMANENT_ERROR" counts a failure (and marks the history item failed at the last
@@ -64,6 +68,7 @@ public:
     ~CQueueService();
 
 private:
+    BOOL EnqueueEach(CPtrArray& documents, CStringArray& guids, BOOL deleteDocuments);
     void CountFailure(const CString& guid);
 
     COutgoingQueue* m_queue;

@@ -226,16 +226,22 @@ Bytef* Deflate(const BYTE* bytes, int count, int* length)
     return compressed;
 }
 
+// The same for the caller's bytes; NULL also when they are not there.
+Bytef* DeflateInput(const BYTE* bytes, int count, int* length)
+{
+    if (count < 0 || (bytes == NULL && count > 0))
+        return NULL;
+    return Deflate(bytes != NULL ? bytes : (const BYTE*)"", count, length);
+}
+
 }
 
 BOOL CompressToBase64(const BYTE* bytes, int count, char** text, int* size)
 {
     if (text != NULL)
         *text = NULL;
-    if (count < 0 || (bytes == NULL && count > 0))
-        return FALSE;
     int compressedLength = 0;
-    Bytef* compressed = Deflate(bytes != NULL ? bytes : (const BYTE*)"", count, &compressedLength);
+    Bytef* compressed = DeflateInput(bytes, count, &compressedLength);
     if (compressed == NULL)
         return FALSE;
     BOOL ok = FALSE;
@@ -256,6 +262,20 @@ BOOL CompressToBase64(const BYTE* bytes, int count, char** text, int* size)
                 delete[] encoded;
         }
     }
+    delete[] compressed;
+    return ok;
+}
+
+BOOL CompressToBase64(const BYTE* bytes, int count, CString& text)
+{
+    text.Empty();
+    int compressedLength = 0;
+    Bytef* compressed = DeflateInput(bytes, count, &compressedLength);
+    if (compressed == NULL)
+        return FALSE;
+    BOOL ok = Base64EncodedLength(compressedLength) >= 0;
+    if (ok)
+        text = Base64Encode(compressed, compressedLength);
     delete[] compressed;
     return ok;
 }

@@ -13,6 +13,9 @@ class CXmlReader;
 // only the size is reported and the result is FALSE. FALSE when memory runs out or
 // compression fails.
 BOOL CompressToBase64(const BYTE* bytes, int count, char** text, int* size);
+// The same text straight into a wide string, for an element to carry; FALSE, and text
+// empty, when memory runs out or compression fails.
+BOOL CompressToBase64(const BYTE* bytes, int count, CString& text);
 
 // Decodes the base64 text and uncompresses it into buffer, which must hold capacity + 1
 // bytes: at most capacity bytes of data, then a zero byte. length, when given, receives

@@ -45,17 +45,6 @@ BYTE* ReadWholeFile(LPCTSTR path, int& size)
     return bytes;
 }
 
-CString AsciiToString(const char* text)
-{
-    CString result;
-    int length = (int)strlen(text);
-    LPTSTR p = result.GetBuffer(length);
-    for (int i = 0; i < length; i++)
-        p[i] = (TCHAR)(unsigned char)text[i];
-    result.ReleaseBuffer(length);
-    return result;
-}
-
 } // namespace
 
 CFileElement::CFileElement(LPCTSTR path)
@@ -95,33 +84,24 @@ BOOL CFileElement::Write(CXMLElement* element) const
     if (bytes == NULL)
         return FALSE;
 
-    char* encoded = NULL;
+    // Encoded straight into the wide text that the element keeps: a picture's text is the
+    // largest string of its document.
+    CString data;
+    BOOL encoded = FALSE;
     if (m_mode == ModeCompressed)
+        encoded = CompressToBase64(bytes, size, data);
+    else if (Base64EncodedLength(size) >= 0)
     {
-        int encodedSize = 0;
-        if (!CompressToBase64(bytes, size, &encoded, &encodedSize))
-            encoded = NULL;
-    }
-    else
-    {
-        int length = Base64EncodedLength(size);
-        encoded = length >= 0 ? new (std::nothrow) char[length + 1] : NULL;
-        if (encoded != NULL && !TLBase64Encode(encoded, length + 1, bytes, size))
-        {
-            delete[] encoded;
-            encoded = NULL;
-        }
+        data = Base64Encode(bytes, size);
+        encoded = TRUE;
     }
     delete[] bytes;
-    if (encoded == NULL)
+    if (!encoded)
         return FALSE;
-
-    CString data = AsciiToString(encoded);
-    delete[] encoded;
 
     element->SetName(m_elementName);
     if (!m_dataAttribute.IsEmpty())
-        element->AddAttribute(m_dataAttribute, data);
+        element->TakeAttribute(m_dataAttribute, data);
     else
         element->SetText(data);
     if (!m_extensionAttribute.IsEmpty())

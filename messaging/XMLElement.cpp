@@ -143,6 +143,14 @@ void CXMLElement::AddAttribute(LPCTSTR name, LPCTSTR value)
     AddPair(m_attributes, name ? name : _T(""), value);
 }
 
+void CXMLElement::TakeAttribute(LPCTSTR name, CString& value)
+{
+    if (value.IsEmpty())
+        return;
+    AddPair(m_attributes, name ? name : _T(""), std::move(value));
+    value.Empty();
+}
+
 void CXMLElement::AddAttributeInt(LPCTSTR name, int value)
 {
     AddPair(m_attributes, name ? name : _T(""), Int64ToText(value));
@@ -207,8 +215,21 @@ CString CXMLElement::GetAttributeValue(int index) const
 CString CXMLElement::GetXml() const
 {
     CString output;
-    ToXml(output, 0);
+    // Grown as it is written, a large text would be copied at every doubling and held in
+    // both sizes at the last one; the margin is for entities.
+    int length = GetPlainLength();
+    ToXml(output, length + length / 32 + 64);
     return output;
+}
+
+int CXMLElement::GetPlainLength() const
+{
+    long long length = 2LL * m_name.GetLength() + 5 + m_text.GetLength();
+    for (INT_PTR i = 0; i < m_attributes.GetSize(); i++)
+        length += m_attributes.GetAt(i).GetLength() + 2;
+    for (INT_PTR i = 0; i < m_children.GetSize(); i++)
+        length += ((const CXMLElement*)m_children.GetAt(i))->GetPlainLength();
+    return length < 0x3FFFFFFF ? (int)length : 0x3FFFFFFF;
 }
 
 void CXMLElement::ToXml(CString& output, int reserve) const

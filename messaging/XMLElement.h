@@ -22,6 +22,9 @@ public:
 
     // An empty or null value adds nothing, so an attribute with an empty value is never written.
     void AddAttribute(LPCTSTR name, LPCTSTR value);
+    // The same with the value moved in, value left empty: an embedded file's text is the
+    // largest string of a document, and a copy of it would be held twice for nothing.
+    void TakeAttribute(LPCTSTR name, CString& value);
     void AddAttributeInt(LPCTSTR name, int value);
     void AddAttributeInt64(LPCTSTR name, __int64 value);
     // Shortest decimal of "%f": 2.5 gives 2.5, 3.0 gives 3, 0.0000001 gives 0.
@@ -43,6 +46,9 @@ public:
     BOOL IsEscaped() const { return m_escape != 0; }
 
 protected:
+    // Characters of the compact text without its entities: room set aside before it is made.
+    int GetPlainLength() const;
+
     CPtrArray m_children;
     CStringArray m_attributes;  // name, value, name, value ...
     CString m_name;

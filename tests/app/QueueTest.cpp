@@ -36,6 +36,17 @@ int FailedAttempts(COutgoingQueue& queue, LPCTSTR guid)
     return count;
 }
 
+// A document that notes its deletion.
+class CCountedElement : public CXMLElement
+{
+public:
+    CCountedElement(LPCTSTR name, int& deleted) : CXMLElement(name), m_deleted(deleted) {}
+    virtual ~CCountedElement() { m_deleted++; }
+
+private:
+    int& m_deleted;
+};
+
 FILETIME LastWrite(const std::wstring& path)
 {
     FILETIME time = {};
@@ -418,6 +429,25 @@ TEST(QueueService, EnqueueWrapsTheDocumentUnderANewGuid)
     EXPECT_EQ(0, (int)guids.GetSize());
     EXPECT_EQ(4, queue.GetCount());
     EXPECT_EQ(4u, ListFiles(folder).size());
+
+    // Handed over, every document is deleted, queued or not, and the batch is still all or
+    // nothing.
+    for (bool refused : { false, true })
+    {
+        int deleted = 0;
+        CPtrArray owned;
+        owned.Add(new CCountedElement(_T("ph"), deleted));
+        owned.Add(new CCountedElement(refused ? _T("") : _T("ia"), deleted));
+        owned.Add(new CCountedElement(_T("ia"), deleted));
+        EXPECT_EQ(!refused, !!service.EnqueueAndDeleteAll(owned, guids)) << refused;
+        EXPECT_EQ(3, deleted) << refused;
+        EXPECT_EQ(0, (int)owned.GetSize()) << refused;
+        EXPECT_EQ(refused ? 0 : 3, (int)guids.GetSize()) << refused;
+        for (INT_PTR i = 0; i < guids.GetSize(); i++)
+            EXPECT_EQ(i == 0 ? CString(_T("<ph/>")) : CString(_T("<ia/>")), Content(queue, guids[i])) << refused;
+        EXPECT_EQ(7, queue.GetCount()) << refused;
+    }
+    EXPECT_EQ(7u, ListFiles(folder).size());
 }
 
 TEST(QueueService, ServerAnswers)

@@ -234,6 +234,29 @@ TEST(Compressed, CompressReportsTheSizeOfItsText)
     EXPECT_TRUE(text == NULL);
 }
 
+TEST(Compressed, WideTextIsTheSameText)
+{
+    std::string noise;
+    unsigned int state = 12345;
+    for (int i = 0; i < 70000; i++)
+    {
+        state = state * 1103515245 + 12345;
+        noise += (char)(state >> 16);
+    }
+    for (const std::string& data : { std::string(), std::string("x"), std::string(3000, 'a'), noise })
+    {
+        CString text(_T("old"));
+        EXPECT_TRUE(CompressToBase64((const BYTE*)data.data(), (int)data.size(), text)) << data.size();
+        EXPECT_EQ(Widen(CompressedBase64(data)), text) << data.size();
+    }
+    CString text(_T("old"));
+    EXPECT_FALSE(CompressToBase64((const BYTE*)"abc", -1, text));
+    EXPECT_TRUE(text.IsEmpty());
+    text = _T("old");
+    EXPECT_FALSE(CompressToBase64(NULL, 3, text));
+    EXPECT_TRUE(text.IsEmpty());
+}
+
 TEST(Compressed, CharactersBeyondAsciiAreSkippedOnEveryPath)
 {
     // Blocks of 16 characters are narrowed at once, the rest one by one: each character goes

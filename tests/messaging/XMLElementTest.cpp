@@ -213,6 +213,14 @@ TEST(XMLElement, AttributeValueForms)
     a.AddAttributeInt64(_T("small"), -9223372036854775807LL - 1);
     EXPECT_EQ(L"<a zero=\"0\" neg=\"-2147483648\" big=\"9223372036854775807\" small=\"-9223372036854775808\"/>", Xml(a));
 
+    // A value moved in is written as a copied one would be, and leaves its source empty.
+    CXMLElement moved(_T("m"), FALSE);
+    CString none, value(_T("x<\"y\"&\n"));
+    moved.TakeAttribute(_T("none"), none);
+    moved.TakeAttribute(_T("v"), value);
+    EXPECT_TRUE(value.IsEmpty());
+    EXPECT_EQ(L"<m v=\"x&lt;&quot;y&quot;&amp;&#xA;\"/>", Xml(moved));
+
     struct Case
     {
         double value;
