@@ -1,0 +1,511 @@
+// The registration road in the real program: TarvelMobile.exe in a fresh folder with a test
+// scanner library beside it and the device's scripted camera, against the test server; event
+// codes picked in the main menu, packages scanned and typed, weights, values, pictures and a
+// signature given, then the queued documents read back, sent, confirmed and listed.
+#include "program/ProgramFixture.h"
+#include "program/RoadSupport.h"
+#include "devices/PictureTestSupport.h"
+#include <time.h>
+
+namespace {
+
+const UINT kIdManual = 33897;
+const int kKeypadEditId = 1006;
+const int kTextEntryEditId = 1001;
+const UINT kIdSignatureClear = 1004;
+
+// The data of the road tests: event codes for each kind of location, one that asks for
+// everything (signature, weights, pictures) and a status with values when statuses is set.
+std::string RoadData(bool statuses)
+{
+    std::string xml =
+        "<update><ecs>"
+        "<ec id=\"MULTI\" nm=\"Two locations\" us=\"0\" rw=\"0\" ep=\"0\" spe=\"0\">"
+        "<lo id=\"L1\" nm=\"Front door\"/><lo id=\"L2\" nm=\"Reception\"/></ec>"
+        "<ec id=\"ONE\" nm=\"One location\" us=\"0\" rw=\"0\" ep=\"0\" spe=\"0\"><lo id=\"DEPOT\" nm=\"Depot\"/></ec>"
+        "<ec id=\"NONE\" nm=\"No location\" us=\"0\" rw=\"0\" ep=\"0\" spe=\"0\"/>"
+        "<ec id=\"CUST\" nm=\"Custom location\" us=\"0\" rw=\"0\" ep=\"0\" spe=\"0\"><lo id=\"OTHER\" nm=\"_CUSTOM_\"/></ec>"
+        "<ec id=\"FULL\" nm=\"Delivered\" us=\"1\" rw=\"1\" ep=\"1\" spe=\"0\">"
+        "<lo id=\"L1\" nm=\"Front door\"/><lo id=\"L2\" nm=\"Reception\"/></ec>"
+        "</ecs>";
+    if (statuses)
+        xml += "<es esiu=\"1\" eslc=\"Package condition\"><efv id=\"OK\" efvt=\"Undamaged\"/>"
+               "<efv id=\"DMG\" efvt=\"Damaged\"/><efv id=\"WET\" efvt=\"Wet\"/></es>";
+    xml += "<settings><setting key=\"gps_mode\" value=\"0\"/></settings></update>";
+    return xml;
+}
+
+const std::vector<std::wstring> kRoadCodes = { L"Two locations", L"One location", L"No location",
+                                               L"Custom location", L"Delivered" };
+enum { codeMulti, codeOne, codeNone, codeCustom, codeFull };
+
+std::string Narrow(const std::wstring& text)
+{
+    std::string out;
+    for (wchar_t c : text)
+        out += c < 128 ? (char)c : '?';
+    return out;
+}
+
+// Every visible descendant that matches.
+std::vector<HWND> Descendants(HWND root, const std::function<bool(HWND)>& match)
+{
+    struct Search { const std::function<bool(HWND)>* match; std::vector<HWND> found; } search = { &match, {} };
+    EnumChildWindows(root, [](HWND hwnd, LPARAM lParam) -> BOOL {
+        Search* s = (Search*)lParam;
+        if (IsWindowVisible(hwnd) && (*s->match)(hwnd))
+            s->found.push_back(hwnd);
+        return TRUE;
+    }, (LPARAM)&search);
+    return search.found;
+}
+
+// The pages shown now: the windows that hold a visible header.
+std::vector<HWND> ShownPages(HWND main)
+{
+    std::vector<HWND> pages;
+    for (HWND header : Descendants(main, [](HWND hwnd) { return WindowText(hwnd) == L"CVKOHeader"; }))
+        pages.push_back(GetParent(header));
+    return pages;
+}
+
+HWND VisibleChild(HWND root, const std::function<bool(HWND)>& match)
+{
+    std::vector<HWND> found = Descendants(root, match);
+    return found.empty() ? NULL : found.front();
+}
+
+// The list of a page (the scroll view that answers as a list box).
+HWND ListOf(HWND page)
+{
+    return VisibleChild(page, [](HWND hwnd) { return WindowText(hwnd) == L"CVKOScrollView"; });
+}
+
+int RowCount(HWND list)
+{
+    DWORD_PTR count = 0;
+    if (!SendMessageTimeoutW(list, LB_GETCOUNT, 0, 0, SMTO_ABORTIFHUNG, 5000, &count))
+        return -1;
+    return (int)count;
+}
+
+// Characters typed one by one, as the keypad's keys and a keyboard send them.
+void TypeChars(HWND edit, const std::wstring& text)
+{
+    for (wchar_t c : text)
+        PostMessageW(edit, WM_CHAR, c, 1);
+}
+
+int Scale()
+{
+    HDC screen = GetDC(NULL);
+    int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(NULL, screen);
+    return dpi >= 192 ? 2 : 1;
+}
+
+// A pen stroke over the pad: down, n moves along a wave, up.
+void Sign(HWND pad, int points)
+{
+    RECT rc;
+    GetClientRect(pad, &rc);
+    int w = rc.right - 20, h = rc.bottom;
+    SendMessageW(pad, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, h / 2));
+    for (int i = 1; i < points; i++)
+    {
+        int x = 10 + w * i / points;
+        int y = h / 2 + (int)((h / 3) * ((i % 8) < 4 ? (i % 4) : 4 - (i % 4)) / 4) - h / 6;
+        SendMessageW(pad, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y));
+    }
+    SendMessageW(pad, WM_LBUTTONUP, 0, MAKELPARAM(10 + w, h / 2));
+}
+
+class RegistrationRoadTest : public ProgramTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(ProgramTest::SetUp());
+        ASSERT_TRUE(CProgramScanner::Install(m_folder.Path())) << "no test scanner library beside the program";
+        m_picture = m_folder / L"fixture.jpg";
+        ASSERT_TRUE(pictest::WritePicture(m_picture, 64, 48));
+        RemoveCamera();
+    }
+
+    void TearDown() override
+    {
+        ProgramTest::TearDown();
+        RemoveCamera();
+    }
+
+    // The program started with the road's data and the scan mode, logged on as the demo user,
+    // its scanner's channel open; the main menu once it lists the road's event codes.
+    HWND StartAndLogOn(CProgramProcess*& pProgram, CProgramScanner& scanner, bool statuses, DWORD scanMode = 0)
+    {
+        EXPECT_TRUE(m_server.Do("data " + RoadData(statuses)));
+        EXPECT_TRUE(SetProgramNumber(L"settings", L"scanmd", scanMode));
+        pProgram = &Start();
+        EXPECT_TRUE(scanner.Attach(pProgram->Pid()));
+        m_main = pProgram->WaitMainWindow();
+        if (m_main == NULL)
+            return NULL;
+        HWND menu = LogOn(*pProgram, m_main, L"demo", L"demo");
+        if (menu == NULL)
+            return NULL;
+        if (!WaitFor([&] { return ListRows(FindControl(menu, kListId)) == kRoadCodes; }))
+            return NULL;
+        return menu;
+    }
+
+    // The main menu shown again (a process that ends makes it anew).
+    HWND WaitMenu(CProgramProcess& program)
+    {
+        HWND menu = NULL;
+        WaitFor([&] { return ((menu = FindMainMenu(m_main)) != NULL && IsWindowVisible(menu)) || !program.IsRunning(); });
+        return menu;
+    }
+
+    // Picks the event code in the menu: a tap on its row.
+    void PickCode(HWND menu, int index)
+    {
+        HWND list = FindControl(menu, kListId);
+        ASSERT_NE(nullptr, list);
+        TapRow(list, index);
+    }
+
+    // The page above the hidden menu that matches, or NULL after the time.
+    HWND WaitPage(CProgramProcess& program, HWND menu, const std::function<bool(HWND)>& match, DWORD timeoutMs = 20000)
+    {
+        HWND page = NULL;
+        WaitFor([&] {
+            if (menu != NULL && IsWindow(menu) && IsWindowVisible(menu))
+                return !program.IsRunning();
+            for (HWND candidate : ShownPages(m_main))
+            {
+                if (candidate != menu && match(candidate))
+                {
+                    page = candidate;
+                    return true;
+                }
+            }
+            return !program.IsRunning();
+        }, timeoutMs);
+        return page;
+    }
+
+    static bool IsPackagePage(HWND page)
+    {
+        return VisibleChild(page, [](HWND hwnd) {
+            return GetDlgCtrlID(hwnd) == (int)kIdManual && WindowText(hwnd) == L"Manual";
+        }) != NULL;
+    }
+    static HWND FinishButton(HWND page)
+    {
+        return VisibleChild(page, [](HWND hwnd) { return GetDlgCtrlID(hwnd) == IDOK && WindowText(hwnd) == L"Finish"; });
+    }
+    static HWND KeypadEdit(HWND page)
+    {
+        return VisibleChild(page, [](HWND hwnd) { return GetDlgCtrlID(hwnd) == kKeypadEditId; });
+    }
+    static bool IsKeypadPage(HWND page) { return !IsPackagePage(page) && KeypadEdit(page) != NULL; }
+    static std::function<bool(HWND)> ListPage(const std::vector<std::wstring>& rows)
+    {
+        return [rows](HWND page) {
+            HWND list = ListOf(page);
+            return list != NULL && !IsPackagePage(page) && ListRows(list) == rows;
+        };
+    }
+
+    HWND WaitPackagePage(CProgramProcess& program, HWND menu) { return WaitPage(program, menu, IsPackagePage); }
+
+    // The package page's rows, once there are that many.
+    bool WaitRows(HWND page, int rows)
+    {
+        return WaitFor([&] { return RowCount(ListOf(page)) == rows; });
+    }
+
+    // A modal dialog of the program (its own top-level window) with a descendant that matches.
+    HWND WaitDialog(CProgramProcess& program, const std::function<bool(HWND)>& match, DWORD timeoutMs = 20000)
+    {
+        HWND dialog = NULL;
+        WaitFor([&] {
+            for (HWND top : TopWindows(program.Pid()))
+            {
+                if (top != m_main && WindowClass(top) != L"TarvelMenuBar" && VisibleChild(top, match) != NULL)
+                {
+                    dialog = top;
+                    return true;
+                }
+            }
+            return !program.IsRunning();
+        }, timeoutMs);
+        return dialog;
+    }
+
+    // Answers the message box with that text (IDOK: OK or Yes, IDCANCEL: No); FALSE when none came.
+    bool Answer(CProgramProcess& program, const std::wstring& text, UINT answer, const wchar_t* photo = nullptr)
+    {
+        HWND box = program.WaitMessageBox(text);
+        if (box == NULL)
+        {
+            ADD_FAILURE() << "no box \"" << Narrow(text) << "\"; shown: \"" << Narrow(program.OpenMessageBoxText())
+                          << "\"\n" << DescribeWindows(program.Pid());
+            return false;
+        }
+        if (photo != nullptr)
+            Photograph(program, photo);
+        PostCommand(box, answer);
+        return WaitFor([&] { return !IsWindow(box) || !IsWindowVisible(box); });
+    }
+
+    // Scans the code and waits until the program took it.
+    void Scan(CProgramScanner& scanner, const std::string& code)
+    {
+        ASSERT_TRUE(scanner.Scan(code)) << "the program's scanner did not take \"" << code << "\"";
+    }
+
+    // Finishes the registration on the package page; the menu once the process ended.
+    HWND Finish(CProgramProcess& program, HWND page)
+    {
+        HWND finish = FinishButton(page);
+        EXPECT_NE(nullptr, finish);
+        EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(finish) != FALSE; }));
+        TapButton(finish);
+        return WaitMenu(program);
+    }
+
+    // The queue's documents on the device, in the order the server received them.
+    std::vector<XmlNode> QueueFiles()
+    {
+        std::vector<XmlNode> files;
+        for (const std::wstring& name : FilesWithExtension(m_folder / L"msg", L".msg"))
+        {
+            std::string bytes;
+            EXPECT_TRUE(ReadFileBytes(m_folder / (L"msg\\" + name), bytes));
+            XmlNode node = ParseXml(bytes);
+            node.attributes.push_back({ L"<file>", name });
+            files.push_back(node);
+        }
+        return files;
+    }
+
+    // The n-th document the server received (1 first), read as XML.
+    XmlNode ServerDocument(int n)
+    {
+        std::string answer = m_server.Command("document? " + std::to_string(n));
+        if (answer.rfind("ok ", 0) != 0)
+            return XmlNode{ L"<none>" };
+        return ParseXml(HexDecode(answer.substr(3)));
+    }
+
+    HWND m_main = NULL;
+    std::wstring m_picture;
+};
+
+// Each kind of location on the way to the package page, one registration each, then their
+// documents as the server got them.
+TEST_F(RegistrationRoadTest, EachKindOfLocationLeadsToThePackagePage)
+{
+    ASSERT_TRUE(m_server.Do("reliable SUCCESS"));
+    CProgramScanner scanner;
+    CProgramProcess* pProgram = nullptr;
+    HWND menu = StartAndLogOn(pProgram, scanner, false);
+    ASSERT_NE(nullptr, menu) << DescribeWindows(pProgram->Pid());
+    CProgramProcess& program = *pProgram;
+
+    // The custom location's dialog, cancelled: nothing is queued and the menu comes back.
+    ASSERT_NO_FATAL_FAILURE(PickCode(menu, codeCustom));
+    HWND dialog = WaitDialog(program, [](HWND hwnd) { return GetDlgCtrlID(hwnd) == kTextEntryEditId; });
+    ASSERT_NE(nullptr, dialog) << "no location text dialog\n" << DescribeWindows(program.Pid());
+    Photograph(program, L"road-custom-location");
+    PostCommand(dialog, IDCANCEL);
+    ASSERT_NE(nullptr, menu = WaitMenu(program)) << DescribeWindows(program.Pid());
+    EXPECT_EQ(L"Unsent items: 0", WindowText(menu));
+
+    struct Case
+    {
+        int code;
+        const char* barcode;
+        const wchar_t* ev;
+        const wchar_t* en;
+        const wchar_t* lo;
+        const wchar_t* ln;
+        const wchar_t* ld;
+    };
+    const Case cases[] = {
+        { codeMulti, "LOC-MULTI", L"MULTI", L"Two locations", L"L2", L"Reception", L"<none>" },
+        { codeOne, "LOC-ONE", L"ONE", L"One location", L"DEPOT", L"Depot", L"<none>" },
+        { codeNone, "LOC-NONE", L"NONE", L"No location", L"<none>", L"<none>", L"<none>" },
+        // A scanner's group separator typed into the text never reaches the document.
+        { codeCustom, "LOC-CUSTOM", L"CUST", L"Custom location", L"OTHER", L"_CUSTOM_", L"Loading bay 4" },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.barcode);
+        ASSERT_NO_FATAL_FAILURE(PickCode(menu, c.code));
+        if (c.code == codeMulti)
+        {
+            HWND locations = WaitPage(program, menu, ListPage({ L"Front door", L"Reception" }));
+            ASSERT_NE(nullptr, locations) << DescribeWindows(program.Pid());
+            Photograph(program, L"road-locations");
+            TapRow(ListOf(locations), 1);
+        }
+        else if (c.code == codeCustom)
+        {
+            dialog = WaitDialog(program, [](HWND hwnd) { return GetDlgCtrlID(hwnd) == kTextEntryEditId; });
+            ASSERT_NE(nullptr, dialog) << DescribeWindows(program.Pid());
+            TypeText(VisibleChild(dialog, [](HWND hwnd) { return GetDlgCtrlID(hwnd) == kTextEntryEditId; }),
+                     L"Loading bay\x1d 4");
+            PostCommand(dialog, IDOK);
+        }
+        HWND page = WaitPackagePage(program, menu);
+        ASSERT_NE(nullptr, page) << DescribeWindows(program.Pid());
+        HWND finish = FinishButton(page);
+        ASSERT_NE(nullptr, finish);
+        EXPECT_FALSE(IsWindowEnabled(finish)) << "Finish with no package";
+        if (c.code == codeNone)
+            Photograph(program, L"road-packages-empty");
+        ASSERT_NO_FATAL_FAILURE(Scan(scanner, c.barcode));
+        ASSERT_TRUE(WaitRows(page, 1)) << DescribeWindows(program.Pid());
+        ASSERT_NE(nullptr, menu = Finish(program, page)) << DescribeWindows(program.Pid());
+    }
+
+    // One "ph" each, in order, as the server received and confirmed them.
+    ASSERT_EQ("ok", m_server.Command("wait-received 60000 LOC-CUSTOM")) << "the last registration never reached the server";
+    EXPECT_TRUE(WaitFor([&] { return m_server.Requests("reliables") >= 4; }, 30000));
+    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++)
+    {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.barcode);
+        XmlNode ph = ServerDocument((int)i + 1);
+        ASSERT_EQ(L"ph", ph.name);
+        EXPECT_EQ(c.ev, ph.Attr(L"ev"));
+        EXPECT_EQ(c.en, ph.Attr(L"en"));
+        EXPECT_EQ(c.lo, ph.Attr(L"lo"));
+        EXPECT_EQ(c.ln, ph.Attr(L"ln"));
+        EXPECT_EQ(c.ld, ph.Attr(L"ld"));
+        EXPECT_FALSE(ph.Has(L"sn"));
+        EXPECT_FALSE(ph.Has(L"lat")) << "no position with gps_mode 0";
+        ASSERT_EQ(1u, ph.children.size());
+        EXPECT_EQ(L"pl", ph.children[0].name);
+        EXPECT_EQ(std::wstring(c.barcode, c.barcode + strlen(c.barcode)), ph.children[0].Attr(L"ba"));
+    }
+    // Confirmed, every one: the queue is empty and nothing counts as unsent.
+    EXPECT_TRUE(WaitFor([&] { return FilesWithExtension(m_folder / L"msg", L".msg").empty(); }, 30000));
+    EXPECT_TRUE(WaitFor([&] { return WindowText(menu) == L"Unsent items: 0"; }));
+    ExitFromMenu(program, menu);
+}
+
+// A repeated barcode, scanned or typed, under each scan mode, with the texts the user sees;
+// typed numbers trimmed and held to 30 characters, control characters of a scan removed, and
+// a package deleted after the question.
+TEST_F(RegistrationRoadTest, DuplicateBarcodesFollowTheScanMode)
+{
+    const std::wstring kAsk = L"This barcode has already been scanned.\n\nWould you still like it to be registered?";
+    const std::wstring kRefused = L"This barcode has already been scanned.\n\nDuplicate barcodes are not allowed.";
+    struct Case
+    {
+        DWORD mode;
+        const wchar_t* name;
+        std::vector<std::wstring> barcodes;   // in the document
+    };
+    const Case cases[] = {
+        { 0, L"nowarning", { L"DUP-1", L"DUP-1", L"DUP-1", L"MAN-7", L"123456789012345678901234567890" } },
+        { 1, L"ask", { L"DUP-1", L"DUP-1", L"MAN-7", L"123456789012345678901234567890" } },
+        { 2, L"refuse", { L"DUP-1", L"MAN-7", L"123456789012345678901234567890" } },
+    };
+    ASSERT_TRUE(m_server.Do("reliable SUCCESS"));
+    int documents = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(Narrow(c.name));
+        CProgramScanner scanner;
+        CProgramProcess* pProgram = nullptr;
+        HWND menu = StartAndLogOn(pProgram, scanner, false, c.mode);
+        ASSERT_NE(nullptr, menu) << DescribeWindows(pProgram->Pid());
+        CProgramProcess& program = *pProgram;
+        ASSERT_NO_FATAL_FAILURE(PickCode(menu, codeNone));
+        HWND page = WaitPackagePage(program, menu);
+        ASSERT_NE(nullptr, page) << DescribeWindows(program.Pid());
+
+        // A package tapped: deleted after the question.
+        ASSERT_NO_FATAL_FAILURE(Scan(scanner, "DUP-1"));
+        ASSERT_TRUE(WaitRows(page, 1));
+        ASSERT_NO_FATAL_FAILURE(Scan(scanner, "GONE-1"));
+        ASSERT_TRUE(WaitRows(page, 2));
+        TapRow(ListOf(page), 1);
+        ASSERT_TRUE(Answer(program, L"Do you want to delete: 'GONE-1'?", IDOK,
+                           c.mode == 0 ? L"road-delete-package" : nullptr));
+        ASSERT_TRUE(WaitRows(page, 1));
+
+        // Scanned again, with a scanner's control characters around it.
+        ASSERT_NO_FATAL_FAILURE(Scan(scanner, "\x1d" "DUP-1\r\n"));
+        if (c.mode == 0)
+        {
+            ASSERT_TRUE(WaitRows(page, 2)) << DescribeWindows(program.Pid());
+        }
+        else if (c.mode == 1)
+        {
+            ASSERT_TRUE(Answer(program, kAsk, IDCANCEL, L"road-duplicate-ask"));
+            ASSERT_TRUE(program.WaitPainted());
+            EXPECT_EQ(1, RowCount(ListOf(page))) << "No still registered the repeated barcode";
+        }
+        else
+        {
+            ASSERT_TRUE(Answer(program, kRefused, IDOK, L"road-duplicate-refused"));
+            ASSERT_TRUE(program.WaitPainted());
+            EXPECT_EQ(1, RowCount(ListOf(page)));
+        }
+        // Typed on the package number page: the same number once more.
+        PostCommand(page, kIdManual);
+        HWND number = WaitPage(program, NULL, IsKeypadPage);
+        ASSERT_NE(nullptr, number) << DescribeWindows(program.Pid());
+        if (c.mode == 0)
+            Photograph(program, L"road-package-number");
+        TypeChars(KeypadEdit(number), L"DUP-1");
+        PostCommand(number, IDOK);
+        if (c.mode == 1)
+            ASSERT_TRUE(Answer(program, kAsk, IDOK));
+        else if (c.mode == 2)
+            ASSERT_TRUE(Answer(program, kRefused, IDOK));
+        int rows = c.mode == 2 ? 1 : c.mode == 1 ? 2 : 3;
+        ASSERT_TRUE(WaitPackagePage(program, NULL) == page && WaitRows(page, rows)) << DescribeWindows(program.Pid());
+
+        // Spaces around a typed number go; an empty one is not taken; 30 characters at most.
+        PostCommand(page, kIdManual);
+        ASSERT_NE(nullptr, number = WaitPage(program, NULL, IsKeypadPage));
+        PostCommand(number, IDOK);
+        ASSERT_TRUE(program.WaitPainted());
+        EXPECT_TRUE(IsWindowVisible(number)) << "an empty package number closed the page";
+        TypeChars(KeypadEdit(number), L"  MAN-7 ");
+        PostCommand(number, IDOK);
+        ASSERT_TRUE(WaitRows(page, ++rows)) << DescribeWindows(program.Pid());
+        PostCommand(page, kIdManual);
+        ASSERT_NE(nullptr, number = WaitPage(program, NULL, IsKeypadPage));
+        TypeChars(KeypadEdit(number), L"1234567890123456789012345678901234567890");
+        PostCommand(number, IDOK);
+        ASSERT_TRUE(WaitRows(page, ++rows)) << DescribeWindows(program.Pid());
+
+        // No to the question keeps the package.
+        TapRow(ListOf(page), 0);
+        ASSERT_TRUE(Answer(program, L"Do you want to delete: 'DUP-1'?", IDCANCEL));
+        ASSERT_TRUE(program.WaitPainted());
+        EXPECT_EQ(rows, RowCount(ListOf(page)));
+        if (c.mode == 0)
+            Photograph(program, L"road-packages");
+
+        ASSERT_NE(nullptr, menu = Finish(program, page)) << DescribeWindows(program.Pid());
+        documents++;
+        ASSERT_TRUE(WaitFor([&] { return m_server.Requests("reliables") >= documents; }, 60000))
+            << "the registration never reached the server";
+        XmlNode ph = ServerDocument(documents);
+        ASSERT_EQ(L"ph", ph.name);
+        std::vector<std::wstring> barcodes;
+        for (const XmlNode& line : ph.children)
+            barcodes.push_back(line.Attr(L"ba"));
+        EXPECT_EQ(c.barcodes, barcodes);
+        ExitFromMenu(program, menu);
+    }
+}
+
+} // namespace
