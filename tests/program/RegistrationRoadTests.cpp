@@ -120,6 +120,57 @@ void Sign(HWND pad, int points)
     SendMessageW(pad, WM_LBUTTONUP, 0, MAKELPARAM(10 + w, h / 2));
 }
 
+// The text typed over what the field holds, key by key.
+void ReplaceChars(HWND edit, const std::wstring& text)
+{
+    PostMessageW(edit, EM_SETSEL, 0, -1);
+    PostMessageW(edit, WM_CHAR, VK_BACK, 1);
+    TypeChars(edit, text);
+}
+
+// A tap at a point of the window's client area.
+void TapAt(HWND hwnd, int x, int y)
+{
+    PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    PostMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+}
+
+// A tap on the camera marker at the right end of the list's row.
+void TapMarker(HWND list, int index)
+{
+    DWORD_PTR height = 0;
+    SendMessageTimeoutW(list, LB_GETITEMHEIGHT, 0, 0, SMTO_ABORTIFHUNG, 5000, &height);
+    RECT client;
+    GetClientRect(list, &client);
+    TapAt(list, client.right - 18 * Scale(), (int)height * index + (int)height / 2);
+}
+
+// The files below the folder, at any depth, whose names end so (".bmp"): full paths.
+std::vector<std::wstring> FilesBelow(const std::wstring& folder, const std::wstring& ending)
+{
+    std::vector<std::wstring> found;
+    WIN32_FIND_DATAW data;
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE)
+        return found;
+    do
+    {
+        std::wstring name = data.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        std::wstring path = folder + L"\\" + name;
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        {
+            std::vector<std::wstring> inner = FilesBelow(path, ending);
+            found.insert(found.end(), inner.begin(), inner.end());
+        }
+        else if (name.size() >= ending.size() && _wcsicmp(name.c_str() + name.size() - ending.size(), ending.c_str()) == 0)
+            found.push_back(path);
+    } while (FindNextFileW(search, &data));
+    FindClose(search);
+    return found;
+}
+
 class RegistrationRoadTest : public ProgramTest
 {
 protected:
@@ -298,6 +349,41 @@ protected:
         return ParseXml(HexDecode(answer.substr(3)));
     }
 
+    // Offline from the main menu's toolbar: the server sees the connection end.
+    void Disconnect(HWND menu)
+    {
+        HWND button = NULL;
+        ASSERT_TRUE(WaitFor([&] { return (button = ToolbarButton(menu, kIdMenuConnect, L"Disconnect")) != NULL; }));
+        TapButton(button, m_main);
+        ASSERT_EQ("ok", m_server.Command("wait-closed 10000").substr(0, 2)) << "the program did not disconnect";
+        ASSERT_TRUE(WaitFor([&] { return ToolbarButton(menu, kIdMenuConnect, L"Connect") != NULL; }));
+    }
+
+    // Online again through the toolbar and the log-on page; the main menu after it.
+    HWND Connect(CProgramProcess& program, HWND menu)
+    {
+        HWND button = NULL;
+        if (!WaitFor([&] { return (button = ToolbarButton(menu, kIdMenuConnect, L"Connect")) != NULL; }))
+            return NULL;
+        TapButton(button);
+        return LogOn(program, m_main, L"demo", L"demo");
+    }
+
+    // The history page above the menu; its list.
+    HWND OpenHistory(CProgramProcess& program, HWND menu, HWND* pPage)
+    {
+        PostCommand(menu, kIdMenuHistory);
+        *pPage = WaitPage(program, menu, [](HWND page) { return ListOf(page) != NULL; });
+        return *pPage != NULL ? ListOf(*pPage) : NULL;
+    }
+
+    std::string History()
+    {
+        std::string text;
+        ReadFileBytes(m_folder / L"demo\\package_header_history.dat", text);
+        return text;
+    }
+
     HWND m_main = NULL;
     std::wstring m_picture;
 };
@@ -465,9 +551,13 @@ TEST_F(RegistrationRoadTest, DuplicateBarcodesFollowTheScanMode)
         TypeChars(KeypadEdit(number), L"DUP-1");
         PostCommand(number, IDOK);
         if (c.mode == 1)
+        {
             ASSERT_TRUE(Answer(program, kAsk, IDOK));
+        }
         else if (c.mode == 2)
+        {
             ASSERT_TRUE(Answer(program, kRefused, IDOK));
+        }
         int rows = c.mode == 2 ? 1 : c.mode == 1 ? 2 : 3;
         ASSERT_TRUE(WaitPackagePage(program, NULL) == page && WaitRows(page, rows)) << DescribeWindows(program.Pid());
 
@@ -506,6 +596,274 @@ TEST_F(RegistrationRoadTest, DuplicateBarcodesFollowTheScanMode)
         EXPECT_EQ(c.barcodes, barcodes);
         ExitFromMenu(program, menu);
     }
+}
+
+// The whole road of an event code that asks for everything, done offline: location, weight
+// (zero refused), value, pictures taken and deleted with their package, a weight cancelled,
+// the signature with its checks; then the queued files read element by element, sent once the
+// program is online again, confirmed, the queue emptied and the history marked.
+TEST_F(RegistrationRoadTest, AFullRegistrationIsQueuedSentAndConfirmed)
+{
+    ASSERT_TRUE(m_server.Do("reliable SUCCESS"));
+    ScriptCamera(m_picture);
+    CProgramScanner scanner;
+    CProgramProcess* pProgram = nullptr;
+    HWND menu = StartAndLogOn(pProgram, scanner, true);
+    ASSERT_NE(nullptr, menu) << DescribeWindows(pProgram->Pid());
+    CProgramProcess& program = *pProgram;
+    ASSERT_NO_FATAL_FAILURE(Disconnect(menu));
+    time_t started = time(NULL);
+
+    ASSERT_NO_FATAL_FAILURE(PickCode(menu, codeFull));
+    HWND locations = WaitPage(program, menu, ListPage({ L"Front door", L"Reception" }));
+    ASSERT_NE(nullptr, locations) << DescribeWindows(program.Pid());
+    TapRow(ListOf(locations), 0);
+    HWND page = WaitPackagePage(program, menu);
+    ASSERT_NE(nullptr, page) << DescribeWindows(program.Pid());
+    HWND list = ListOf(page);
+
+    // A package: its weight first (zero is not taken), then its value.
+    const std::vector<std::wstring> values = { L"Undamaged", L"Damaged", L"Wet" };
+    ASSERT_NO_FATAL_FAILURE(Scan(scanner, "PKG-1"));
+    HWND weight = WaitPage(program, NULL, IsKeypadPage);
+    ASSERT_NE(nullptr, weight) << "no weight page\n" << DescribeWindows(program.Pid());
+    TypeChars(KeypadEdit(weight), L"0");
+    PostCommand(weight, IDOK);
+    ASSERT_TRUE(program.WaitPainted());
+    EXPECT_TRUE(IsWindowVisible(weight)) << "a weight of 0 was taken";
+    ReplaceChars(KeypadEdit(weight), L"2.5");
+    Photograph(program, L"road-weight");
+    PostCommand(weight, IDOK);
+    HWND valuePage = WaitPage(program, NULL, ListPage(values));
+    ASSERT_NE(nullptr, valuePage) << "no value page\n" << DescribeWindows(program.Pid());
+    Photograph(program, L"road-values");
+    TapRow(ListOf(valuePage), 1);
+    ASSERT_EQ(page, WaitPackagePage(program, NULL));
+    ASSERT_TRUE(WaitRows(page, 1));
+
+    // Two pictures of it, through the camera marker.
+    std::wstring pictures = m_folder / L"demo\\img";
+    TapMarker(list, 0);
+    ASSERT_TRUE(WaitFor([&] { return FilesWithExtension(pictures, L".jpg").size() == 1; }))
+        << "no picture taken; camera calls " << GetDeviceNumber(L"CameraCalls") << "\n" << DescribeWindows(program.Pid());
+    ASSERT_TRUE(WaitPackagePage(program, NULL) == page);
+    TapMarker(list, 0);
+    ASSERT_TRUE(WaitFor([&] { return FilesWithExtension(pictures, L".jpg").size() == 2; }));
+
+    // A second package with a picture, deleted: its picture goes with it.
+    ASSERT_TRUE(WaitPackagePage(program, NULL) == page);
+    ASSERT_NO_FATAL_FAILURE(Scan(scanner, "PKG-2"));
+    ASSERT_NE(nullptr, weight = WaitPage(program, NULL, IsKeypadPage)) << DescribeWindows(program.Pid());
+    TypeChars(KeypadEdit(weight), L"1");
+    PostCommand(weight, IDOK);
+    ASSERT_NE(nullptr, valuePage = WaitPage(program, NULL, ListPage(values)));
+    TapRow(ListOf(valuePage), 2);
+    ASSERT_TRUE(WaitPackagePage(program, NULL) == page && WaitRows(page, 2));
+    std::vector<std::wstring> kept = FilesWithExtension(pictures, L".jpg");
+    TapMarker(list, 1);
+    ASSERT_TRUE(WaitFor([&] { return FilesWithExtension(pictures, L".jpg").size() == 3; }));
+    Photograph(program, L"road-packages-weights");
+    TapRow(list, 1);
+    ASSERT_TRUE(Answer(program, L"Do you want to delete: 'PKG-2'?", IDOK));
+    ASSERT_TRUE(WaitRows(page, 1));
+    EXPECT_EQ(kept, FilesWithExtension(pictures, L".jpg")) << "deleting a package must delete its picture only";
+
+    // A third one whose weight is cancelled: the package is taken back.
+    ASSERT_NO_FATAL_FAILURE(Scan(scanner, "PKG-3"));
+    ASSERT_NE(nullptr, weight = WaitPage(program, NULL, IsKeypadPage));
+    PostCommand(weight, IDCANCEL);
+    ASSERT_TRUE(WaitPackagePage(program, NULL) == page);
+    ASSERT_TRUE(program.WaitPainted());
+    EXPECT_EQ(1, RowCount(list)) << "a cancelled weight left its package";
+
+    // Finish: the signature, refused until it is real and has a name.
+    ASSERT_NO_FATAL_FAILURE(TapButton(FinishButton(page)));
+    HWND signature = WaitDialog(program, [](HWND hwnd) {
+        return GetDlgCtrlID(hwnd) == 1 && _wcsicmp(WindowClass(hwnd).c_str(), L"Button") != 0;
+    });
+    ASSERT_NE(nullptr, signature) << "no signature dialog\n" << DescribeWindows(program.Pid());
+    HWND pad = VisibleChild(signature, [](HWND hwnd) {
+        return GetDlgCtrlID(hwnd) == 1 && _wcsicmp(WindowClass(hwnd).c_str(), L"Button") != 0;
+    });
+    HWND name = VisibleChild(signature, [](HWND hwnd) { return _wcsicmp(WindowClass(hwnd).c_str(), L"Edit") == 0; });
+    ASSERT_NE(nullptr, name) << DescribeWindows(program.Pid());
+    Photograph(program, L"road-signature-empty");
+    PostCommand(signature, IDOK);
+    ASSERT_TRUE(Answer(program, L"Invalid signature.", IDOK, L"road-signature-invalid"));
+    Sign(pad, 6);
+    PostCommand(signature, IDOK);
+    ASSERT_TRUE(Answer(program, L"Invalid signature.", IDOK));
+    // Cleared and saved empty: a signature that the event code asks for cannot be left out.
+    PostCommand(signature, kIdSignatureClear);
+    PostCommand(signature, IDOK);
+    ASSERT_TRUE(Answer(program, L"Invalid signature.", IDOK));
+    Sign(pad, 40);
+    PostCommand(signature, IDOK);
+    ASSERT_TRUE(Answer(program, L"Name is required", IDOK, L"road-signature-noname"));
+    TypeText(name, L"J. Receiver");
+    Photograph(program, L"road-signature-signed");
+    PostCommand(signature, IDOK);
+    ASSERT_NE(nullptr, menu = WaitMenu(program)) << DescribeWindows(program.Pid());
+
+    // The queue: one "ph", then one "ia" per picture, each in its "reliable" wrapper.
+    std::vector<XmlNode> files = QueueFiles();
+    ASSERT_EQ(3u, files.size()) << DescribeWindows(program.Pid());
+    XmlNode ph, ia[2];
+    int pictureDocs = 0;
+    for (const XmlNode& file : files)
+    {
+        SCOPED_TRACE(Narrow(file.Attr(L"<file>")));
+        ASSERT_EQ(L"reliable", file.name);
+        EXPECT_EQ((std::vector<std::wstring>{ L"guid", L"content", L"failed_attempts", L"<file>" }), file.AttributeNames());
+        EXPECT_EQ(file.Attr(L"guid") + L".msg", file.Attr(L"<file>"));
+        EXPECT_EQ(L"0", file.Attr(L"failed_attempts"));
+        XmlNode content = ParseXml(file.Attr(L"content"));
+        if (content.name == L"ph")
+            ph = content;
+        else if (content.name == L"ia" && pictureDocs < 2)
+            ia[pictureDocs++] = content;
+        else
+            ADD_FAILURE() << "a document " << Narrow(content.name);
+    }
+    ASSERT_EQ(L"ph", ph.name);
+    ASSERT_EQ(2, pictureDocs);
+    EXPECT_EQ((std::vector<std::wstring>{ L"pg", L"ev", L"en", L"lo", L"ln", L"ts", L"sn" }), ph.AttributeNames());
+    EXPECT_EQ(L"FULL", ph.Attr(L"ev"));
+    EXPECT_EQ(L"Delivered", ph.Attr(L"en"));
+    EXPECT_EQ(L"L1", ph.Attr(L"lo"));
+    EXPECT_EQ(L"Front door", ph.Attr(L"ln"));
+    EXPECT_EQ(L"J. Receiver", ph.Attr(L"sn"));
+    long long ts = _wtoi64(ph.Attr(L"ts").c_str());
+    EXPECT_GE(ts, (long long)started);
+    EXPECT_LE(ts, (long long)time(NULL));
+    ASSERT_EQ(2u, ph.children.size());
+    const XmlNode& sig = ph.children[0];
+    EXPECT_EQ(L"sig", sig.name);
+    EXPECT_EQ((std::vector<std::wstring>{ L"sd", L"t" }), sig.AttributeNames());
+    EXPECT_EQ(L"bmp", sig.Attr(L"t"));
+    std::string bitmap = InflateBase64(sig.Attr(L"sd"));
+    ASSERT_GT(bitmap.size(), 62u) << "the signature is no compressed bitmap";
+    EXPECT_EQ("BM", bitmap.substr(0, 2));
+    EXPECT_EQ(1, *(const WORD*)&bitmap[28]) << "the signature is not a 1-bit bitmap";
+    const XmlNode& pl = ph.children[1];
+    EXPECT_EQ(L"pl", pl.name);
+    EXPECT_EQ((std::vector<std::wstring>{ L"ba", L"ts", L"w", L"pev" }), pl.AttributeNames());
+    EXPECT_EQ(L"PKG-1", pl.Attr(L"ba"));
+    EXPECT_EQ(L"2.5", pl.Attr(L"w"));
+    EXPECT_EQ(L"DMG", pl.Attr(L"pev"));
+    std::string fixture;
+    ASSERT_TRUE(ReadFileBytes(m_picture, fixture));
+    for (const XmlNode& picture : ia)
+    {
+        EXPECT_EQ((std::vector<std::wstring>{ L"iad", L"iat", L"id", L"ba" }), picture.AttributeNames());
+        EXPECT_EQ(L"jpg", picture.Attr(L"iat"));
+        EXPECT_EQ(L"PKG-1", picture.Attr(L"ba"));
+        EXPECT_EQ(36u, picture.Attr(L"id").size());
+        EXPECT_TRUE(InflateBase64(picture.Attr(L"iad")) == fixture) << "the picture's bytes changed on the way";
+    }
+    EXPECT_NE(ia[0].Attr(L"id"), ia[1].Attr(L"id"));
+    // The pictures and the signature are inside the documents now: their files are gone.
+    EXPECT_TRUE(FilesBelow(m_folder.Path(), L".bmp").empty());
+    EXPECT_EQ((std::vector<std::wstring>{ m_picture }), FilesBelow(m_folder.Path(), L".jpg"));
+    EXPECT_NE(L"Unsent items: 0", WindowText(menu));
+
+    // Offline the history shows it sent and not confirmed.
+    HWND history = NULL;
+    HWND rows = OpenHistory(program, menu, &history);
+    ASSERT_NE(nullptr, rows) << DescribeWindows(program.Pid());
+    EXPECT_EQ(1, RowCount(rows));
+    Photograph(program, L"road-history-sent");
+    PostCommand(history, IDCANCEL);
+    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(menu) != FALSE; }));
+    // Its history item names the queue entry of the "ph".
+    std::wstring phGuid, phContent;
+    for (const XmlNode& file : files)
+    {
+        if (ParseXml(file.Attr(L"content")).name == L"ph")
+        {
+            phGuid = file.Attr(L"guid");
+            phContent = file.Attr(L"content");
+        }
+    }
+    std::string item = History();
+    EXPECT_NE(std::string::npos, item.find("message_guid=\"" + Narrow(phGuid) + "\"")) << item;
+    EXPECT_NE(std::string::npos, item.find("acked=\"0\" failed=\"0\"")) << item;
+
+    // Online: the three go out, the server confirms them, the queue empties.
+    ASSERT_NE(nullptr, menu = Connect(program, menu)) << DescribeWindows(program.Pid());
+    ASSERT_TRUE(WaitFor([&] { return m_server.Requests("reliables") >= 3; }, 60000))
+        << "sent " << m_server.Requests("reliables");
+    XmlNode first = ServerDocument(1);
+    EXPECT_EQ(L"ph", first.name) << "the registration goes before its pictures";
+    EXPECT_EQ(ParseXml(phContent).Attr(L"pg"), first.Attr(L"pg"));
+    EXPECT_TRUE(WaitFor([&] { return FilesWithExtension(m_folder / L"msg", L".msg").empty(); }, 30000))
+        << "the queue kept confirmed documents";
+    EXPECT_TRUE(WaitFor([&] { return WindowText(menu) == L"Unsent items: 0"; }));
+    EXPECT_TRUE(WaitFor([&] { return History().find("acked=\"1\"") != std::string::npos; })) << History();
+    ASSERT_NE(nullptr, rows = OpenHistory(program, menu, &history)) << DescribeWindows(program.Pid());
+    EXPECT_EQ(1, RowCount(rows));
+    Photograph(program, L"road-history-acked");
+    PostCommand(history, IDCANCEL);
+    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(menu) != FALSE; }));
+    ExitFromMenu(program, menu);
+}
+
+// A registration the server confirms and a later one it refuses until the queue gives it up:
+// the history lists them newest first, one confirmed and one failed.
+TEST_F(RegistrationRoadTest, ARefusedRegistrationIsMarkedFailed)
+{
+    ASSERT_TRUE(m_server.Do("reliable SUCCESS"));
+    CProgramScanner scanner;
+    CProgramProcess* pProgram = nullptr;
+    HWND menu = StartAndLogOn(pProgram, scanner, false);
+    ASSERT_NE(nullptr, menu) << DescribeWindows(pProgram->Pid());
+
+    ASSERT_NO_FATAL_FAILURE(PickCode(menu, codeNone));
+    HWND page = WaitPackagePage(*pProgram, menu);
+    ASSERT_NE(nullptr, page) << DescribeWindows(pProgram->Pid());
+    ASSERT_NO_FATAL_FAILURE(Scan(scanner, "ACK-1"));
+    ASSERT_TRUE(WaitRows(page, 1));
+    time_t first = time(NULL);
+    ASSERT_NE(nullptr, menu = Finish(*pProgram, page));
+    ASSERT_TRUE(WaitFor([&] { return History().find("acked=\"1\"") != std::string::npos; }, 60000)) << History();
+
+    // The next one a second later, offline: it waits in the queue.
+    ASSERT_NO_FATAL_FAILURE(Disconnect(menu));
+    ASSERT_TRUE(WaitFor([&] { return time(NULL) > first; }));
+    ASSERT_NO_FATAL_FAILURE(PickCode(menu, codeNone));
+    ASSERT_NE(nullptr, page = WaitPackagePage(*pProgram, menu));
+    ASSERT_NO_FATAL_FAILURE(Scan(scanner, "FAIL-1"));
+    ASSERT_TRUE(WaitRows(page, 1));
+    ASSERT_NE(nullptr, menu = Finish(*pProgram, page));
+    std::vector<std::wstring> queued = FilesWithExtension(m_folder / L"msg", L".msg");
+    ASSERT_EQ(1u, queued.size());
+    ExitFromMenu(*pProgram, menu);
+
+    // The server has refused it 19 times before; its 20th refusal gives it up.
+    std::wstring file = m_folder / (L"msg\\" + queued[0]);
+    std::string entry;
+    ASSERT_TRUE(ReadFileBytes(file, entry));
+    size_t at = entry.find("failed_attempts=\"0\"");
+    ASSERT_NE(std::string::npos, at) << entry;
+    entry.replace(at, 19, "failed_attempts=\"19\"");
+    ASSERT_TRUE(WriteFileBytes(file, entry));
+    ASSERT_TRUE(m_server.Do("reliable PERMANENT_ERROR"));
+    CProgramScanner again;
+    ASSERT_NE(nullptr, menu = StartAndLogOn(pProgram, again, false));
+    CProgramProcess& program = *pProgram;
+    ASSERT_EQ("ok", m_server.Command("wait-received 60000 FAIL-1")) << "the refused registration was not sent";
+    EXPECT_TRUE(WaitFor([&] { return History().find("failed=\"1\"") != std::string::npos; }, 30000)) << History();
+    EXPECT_TRUE(WaitFor([&] { return FilesWithExtension(m_folder / L"msg", L".msg").empty(); }, 30000))
+        << "the queue kept the entry it gave up";
+
+    HWND history = NULL;
+    HWND rows = OpenHistory(program, menu, &history);
+    ASSERT_NE(nullptr, rows) << DescribeWindows(program.Pid());
+    EXPECT_EQ(2, RowCount(rows));
+    Photograph(program, L"road-history-failed");
+    PostCommand(history, IDCANCEL);
+    ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(menu) != FALSE; }));
+    ExitFromMenu(program, menu);
 }
 
 } // namespace
