@@ -2,6 +2,7 @@
 #include "app/DataStore.h"
 #include "app/DriverRouteProcess.h"
 #include "app/EventCodeList.h"
+#include "app/EventRegistrationProcess.h"
 #include "app/LogOnProcess.h"
 #include "app/InspectionProcess.h"
 #include "app/MainController.h"
@@ -332,6 +333,7 @@ void CMainProcess::Start(const RECT& client)
     pMenu->m_inspectionEvent.Subscribe(new CDelegate(this, &CMainProcess::OnInspection));
     pMenu->m_gpsStatusEvent.Subscribe(new CDelegate(this, &CMainProcess::OnGpsStatus));
     pMenu->m_routeEvent.Subscribe(new CDelegate(this, &CMainProcess::OnRoute));
+    pMenu->m_eventCodeEvent.Subscribe(new CDelegate(this, &CMainProcess::OnEventCode));
     PushAndShowPage(pMenu);
     if (GetGpsMode() == 2 && m_pTracker != NULL)
         m_pTracker->Start();
@@ -359,6 +361,18 @@ void CMainProcess::OnRoute()
 {
     if (m_pController != NULL)
         m_pController->Push(new CDriverRouteProcess());
+}
+
+void CMainProcess::OnEventCode(WPARAM wCode, LPARAM)
+{
+    CVKOObject* pObject = (CVKOObject*)wCode;
+    if (m_pController == NULL || pObject == NULL || !pObject->IsKindOf(RUNTIME_CLASS(CEventCode)))
+        return;
+    CEventRegistrationProcess* pProcess = NewEventRegistrationProcess((CEventCode*)pObject, m_pTracker);
+    CString cancel;
+    cancel.LoadString(IDS_CANCEL);
+    pProcess->SetBackText(cancel);
+    m_pController->Push(pProcess);
 }
 
 void CMainProcess::OnGpsStatus()

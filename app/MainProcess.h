@@ -91,6 +91,9 @@ protected:
     void OnGpsStatus();
     // The driver route as a process of its own above the main one.
     void OnRoute();
+    // A registration of the tapped event code (its CEventCode as first word) as a process
+    // of its own above the main one.
+    void OnEventCode(WPARAM wCode, LPARAM);
 
     CMainController* m_pController;
     CGPSTracker* m_pTracker;

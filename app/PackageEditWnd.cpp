@@ -11,6 +11,7 @@
 #include "ui/Dpi.h"
 #include "ui/FontCache.h"
 #include "ui/ImageProvider.h"
+#include "ui/MessageBoxDlg.h"
 #include "ui/VKOFormLayout.h"
 #include "ui/VKOHeader.h"
 #include "ui/VKOSoftKeyBar.h"
@@ -150,7 +151,9 @@ CPackageEditWnd::CPackageEditWnd(CPackageHeader* pRegistration, BOOL bPicturesEn
       m_bPicturesEnabled(bPicturesEnabled ? 1 : 0),
       m_bTypedMode(IsOpticonH21() ? 1 : 0),
       m_pImages(pImages),
-      m_pOwnImages(NULL)
+      m_pOwnImages(NULL),
+      m_nDiscardQuestionId(0),
+      m_bAsking(0)
 {
     if (m_pRegistration != NULL)
         m_pRegistration->AddRef();
@@ -164,7 +167,9 @@ CPackageEditWnd::CPackageEditWnd(CDriverRoute* pRoute, CImageProvider* pImages)
       m_bPicturesEnabled(0),
       m_bTypedMode(IsOpticonH21() ? 1 : 0),
       m_pImages(pImages),
-      m_pOwnImages(NULL)
+      m_pOwnImages(NULL),
+      m_nDiscardQuestionId(0),
+      m_bAsking(0)
 {
     if (m_pImages == NULL)
         m_pImages = m_pOwnImages = NewImageProviderChain(FALSE);
@@ -275,7 +280,11 @@ LRESULT CPackageEditWnd::OnScan(WPARAM wParam, LPARAM lParam)
     // A scanner's group separator or a trailing blank is no part of the package number.
     CString code = StripControlChars(pEvent->GetText());
     delete pEvent;
-    if (!code.IsEmpty())
+    if (code.IsEmpty())
+        return 0;
+    if (m_bAsking)
+        m_heldScans.Add(code);
+    else
         FireStringEvent(m_barcodeEvent, code);
     return 0;
 }
@@ -327,6 +336,27 @@ void CPackageEditWnd::OnFinish()
 
 void CPackageEditWnd::OnBack()
 {
+    if (m_bAsking)
+        return;
+    BOOL bWork = m_pRegistration != NULL
+                 && (m_pRegistration->GetLineCount() > 0 || m_pRegistration->GetPictures().GetSize() > 0);
+    if (bWork && m_nDiscardQuestionId != 0)
+    {
+        m_bAsking = 1;
+        BOOL bLeave = AskYesNo(LoadText(m_nDiscardQuestionId));
+        m_bAsking = 0;
+        if (!bLeave)
+        {
+            CStringArray held;
+            held.Copy(m_heldScans);
+            m_heldScans.RemoveAll();
+            for (INT_PTR i = 0; i < held.GetSize(); i++)
+                FireStringEvent(m_barcodeEvent, held.GetAt(i));
+            return;
+        }
+        // They were meant for the registration that the user has just discarded.
+        m_heldScans.RemoveAll();
+    }
     if (m_pRegistration != NULL)
         m_pRegistration->RemoveAllPictures();
     OnClose();

@@ -17,7 +17,10 @@
 // white space trimmed, and one that is empty after that is ignored. On the keyboard-wedge
 // model, whose scanner types its codes, it collects typed characters up to ";" instead.
 // The header's back button (and IDCANCEL) deletes the registration's picture files and
-// closes the page; the packages stay in the record. User-interface thread only.
+// closes the page; the packages stay in the record. With a discard question set, a
+// registration that holds packages or pictures is only left after Yes; scans that arrive
+// while the question is open are handled once No has kept the page. User-interface thread
+// only.
 #include "app/PageScanListener.h"
 #include "app/RecordLists.h"
 #include "ui/CustomButton.h"
@@ -81,6 +84,8 @@ public:
     CPackageHeader* GetRegistration() const { return m_pRegistration; }
     BOOL IsTypedMode() const { return m_bTypedMode != 0; }
     BOOL IsListening() const { return m_scanner.IsListening(); }
+    // The string id of the question asked before the back key discards work; 0 asks none.
+    void SetDiscardQuestion(UINT nTextId) { m_nDiscardQuestionId = nTextId; }
 
     virtual BOOL PreTranslateMessage(MSG* pMsg);
 
@@ -118,4 +123,7 @@ protected:
     CImageProvider* m_pImages;
     CImageProvider* m_pOwnImages;
     CPageScanListener m_scanner;
+    UINT m_nDiscardQuestionId;
+    BYTE m_bAsking;
+    CStringArray m_heldScans;   // arrived while the discard question was open
 };

@@ -188,6 +188,18 @@
 #define IDS_ROUTE_ASK_DISCARD       51545   // the back key on a started route
 #define IDS_ROUTE_BAD_ID            51546   // "%s must be up to 10 digits.", the field's caption
 #define IDS_BACK                    51547
+// The event registration: the duplicate-barcode policy, deleting a package, the custom
+// location and the free-text value, the signature, and what stops a finish.
+#define IDM_OK                      227     // the text dialogs' soft-key menu, one item "OK" (IDOK)
+#define IDS_REG_ASK_DUPLICATE       51700
+#define IDS_REG_DUPLICATE_REFUSED   51701
+#define IDS_REG_ASK_DELETE          51702   // "Do you want to delete: '%s'?", the barcode
+#define IDS_REG_LOCATION_TITLE      51703   // "Location", the custom location's dialog
+#define IDS_REG_SIGNATURE_TITLE     51704
+#define IDS_REG_ASK_DISCARD         51705   // the back key on a package page with work in it
+#define IDS_REG_PICTURE_UNREADABLE  51706   // "...'%s'...", the package's barcode
+#define IDS_REG_SIGNATURE_UNREADABLE 51707
+#define IDS_REG_PICTURE_NOT_SAVED   51708
 // The navigation hand-off: the address dialog, the address selection and the unknown address.
 #define IDS_NAVIGATE_TO             50019
 #define IDS_SHOW_ON_MAP             50020
