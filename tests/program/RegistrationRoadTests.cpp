@@ -688,6 +688,11 @@ TEST_F(RegistrationRoadTest, AFullRegistrationIsQueuedSentAndConfirmed)
     HWND name = VisibleChild(signature, [](HWND hwnd) { return _wcsicmp(WindowClass(hwnd).c_str(), L"Edit") == 0; });
     ASSERT_NE(nullptr, name) << DescribeWindows(program.Pid());
     Photograph(program, L"road-signature-empty");
+    // The name first; blanks name nobody.
+    TypeText(name, L"   ");
+    PostCommand(signature, IDOK);
+    ASSERT_TRUE(Answer(program, L"Name is required", IDOK, L"road-signature-noname"));
+    TypeText(name, L"J. Receiver");
     PostCommand(signature, IDOK);
     ASSERT_TRUE(Answer(program, L"Invalid signature.", IDOK, L"road-signature-invalid"));
     Sign(pad, 6);
@@ -698,9 +703,6 @@ TEST_F(RegistrationRoadTest, AFullRegistrationIsQueuedSentAndConfirmed)
     PostCommand(signature, IDOK);
     ASSERT_TRUE(Answer(program, L"Invalid signature.", IDOK));
     Sign(pad, 40);
-    PostCommand(signature, IDOK);
-    ASSERT_TRUE(Answer(program, L"Name is required", IDOK, L"road-signature-noname"));
-    TypeText(name, L"J. Receiver");
     Photograph(program, L"road-signature-signed");
     PostCommand(signature, IDOK);
     ASSERT_NE(nullptr, menu = WaitMenu(program)) << DescribeWindows(program.Pid());
@@ -853,9 +855,6 @@ TEST_F(RegistrationRoadTest, ARefusedRegistrationIsMarkedFailed)
     CProgramProcess& program = *pProgram;
     ASSERT_EQ("ok", m_server.Command("wait-received 60000 FAIL-1")) << "the refused registration was not sent";
     EXPECT_TRUE(WaitFor([&] { return History().find("failed=\"1\"") != std::string::npos; }, 30000)) << History();
-    EXPECT_TRUE(WaitFor([&] { return FilesWithExtension(m_folder / L"msg", L".msg").empty(); }, 30000))
-        << "the queue kept the entry it gave up";
-
     HWND history = NULL;
     HWND rows = OpenHistory(program, menu, &history);
     ASSERT_NE(nullptr, rows) << DescribeWindows(program.Pid());
@@ -864,6 +863,16 @@ TEST_F(RegistrationRoadTest, ARefusedRegistrationIsMarkedFailed)
     PostCommand(history, IDCANCEL);
     ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(menu) != FALSE; }));
     ExitFromMenu(program, menu);
+
+    // The entry given up is dropped unsent the next time the queue looks at it.
+    int sent = m_server.Requests("reliables");
+    CProgramScanner last;
+    ASSERT_NE(nullptr, menu = StartAndLogOn(pProgram, last, false));
+    EXPECT_TRUE(WaitFor([&] { return FilesWithExtension(m_folder / L"msg", L".msg").empty(); }, 30000))
+        << "the queue kept the entry it gave up";
+    EXPECT_EQ(sent, m_server.Requests("reliables")) << "an entry given up was sent again";
+    EXPECT_NE(std::string::npos, History().find("failed=\"1\"")) << History();
+    ExitFromMenu(*pProgram, menu);
 }
 
 } // namespace

@@ -84,8 +84,9 @@ bool CProgramScanner::Scan(const std::string& code, DWORD timeoutMs)
     m_pChannel->dataLength = n;
     MemoryBarrier();
     SetEvent(m_hData);
-    // The read returned the code and the driver armed the next one.
-    return WaitFor([&] { return m_pChannel->callCount > calls && IsReading(); }, timeoutMs);
+    // The read returned the code: the driver's next call (a read, or the stop that a page
+    // which takes no scans asks for) comes after it.
+    return WaitFor([&] { return m_pChannel->callCount > calls; }, timeoutMs);
 }
 
 void SetDeviceString(LPCWSTR name, LPCWSTR value)

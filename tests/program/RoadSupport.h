@@ -24,8 +24,8 @@ public:
     bool Attach(DWORD pid);
     // A read of the library is waiting for a code: the program listens.
     bool IsReading() const;
-    // Once a read waits, delivers the code as the device would, and waits until the program
-    // took it and began its next read; FALSE when no read came or the code was not taken.
+    // Once a read waits, delivers the code as the device would, and waits until the read
+    // returned it; FALSE when no read came or the code was not taken.
     bool Scan(const std::string& code, DWORD timeoutMs = 20000);
 
 private:
