@@ -13,6 +13,7 @@ const UINT kIdManual = 33897;
 const int kKeypadEditId = 1006;
 const int kTextEntryEditId = 1001;
 const UINT kIdSignatureClear = 1004;
+const wchar_t kDiscard[] = L"Do you want to discard the registration and its pictures?";
 
 // The data of the road tests: event codes for each kind of location, one that asks for
 // everything (signature, weights, pictures) and a status with values when statuses is set.
@@ -27,6 +28,7 @@ std::string RoadData(bool statuses)
         "<ec id=\"CUST\" nm=\"Custom location\" us=\"0\" rw=\"0\" ep=\"0\" spe=\"0\"><lo id=\"OTHER\" nm=\"_CUSTOM_\"/></ec>"
         "<ec id=\"FULL\" nm=\"Delivered\" us=\"1\" rw=\"1\" ep=\"1\" spe=\"0\">"
         "<lo id=\"L1\" nm=\"Front door\"/><lo id=\"L2\" nm=\"Reception\"/></ec>"
+        "<ec id=\"SPE\" nm=\"One value\" us=\"0\" rw=\"1\" ep=\"0\" spe=\"1\"/>"
         "</ecs>";
     if (statuses)
         xml += "<es esiu=\"1\" eslc=\"Package condition\"><efv id=\"OK\" efvt=\"Undamaged\"/>"
@@ -36,8 +38,8 @@ std::string RoadData(bool statuses)
 }
 
 const std::vector<std::wstring> kRoadCodes = { L"Two locations", L"One location", L"No location",
-                                               L"Custom location", L"Delivered" };
-enum { codeMulti, codeOne, codeNone, codeCustom, codeFull };
+                                               L"Custom location", L"Delivered", L"One value" };
+enum { codeMulti, codeOne, codeNone, codeCustom, codeFull, codeSpe };
 
 std::string Narrow(const std::wstring& text)
 {
@@ -446,6 +448,20 @@ TEST_F(RegistrationRoadTest, EachKindOfLocationLeadsToThePackagePage)
         }
         HWND page = WaitPackagePage(program, menu);
         ASSERT_NE(nullptr, page) << DescribeWindows(program.Pid());
+        if (c.code == codeMulti)
+        {
+            // Work given up: after the question the location page shows again, and the
+            // location chosen anew starts an empty registration.
+            ASSERT_NO_FATAL_FAILURE(Scan(scanner, "LOC-DISCARDED"));
+            ASSERT_TRUE(WaitRows(page, 1));
+            PostCommand(page, IDCANCEL);
+            ASSERT_TRUE(Answer(program, kDiscard, IDOK, L"road-discard"));
+            HWND locations = WaitPage(program, menu, ListPage({ L"Front door", L"Reception" }));
+            ASSERT_NE(nullptr, locations) << DescribeWindows(program.Pid());
+            TapRow(ListOf(locations), 1);
+            ASSERT_NE(nullptr, page = WaitPackagePage(program, menu)) << DescribeWindows(program.Pid());
+            ASSERT_EQ(0, RowCount(ListOf(page)));
+        }
         HWND finish = FinishButton(page);
         ASSERT_NE(nullptr, finish);
         EXPECT_FALSE(IsWindowEnabled(finish)) << "Finish with no package";
@@ -649,6 +665,14 @@ TEST_F(RegistrationRoadTest, AFullRegistrationIsQueuedSentAndConfirmed)
     ASSERT_TRUE(WaitPackagePage(program, NULL) == page);
     TapMarker(list, 0);
     ASSERT_TRUE(WaitFor([&] { return FilesWithExtension(pictures, L".jpg").size() == 2; }));
+    // Back, and No to the question: the work and its pictures stay.
+    ASSERT_TRUE(WaitPackagePage(program, NULL) == page);
+    PostCommand(page, IDCANCEL);
+    ASSERT_TRUE(Answer(program, kDiscard, IDCANCEL));
+    ASSERT_TRUE(WaitPackagePage(program, NULL) == page);
+    ASSERT_TRUE(program.WaitPainted());
+    EXPECT_EQ(1, RowCount(list));
+    EXPECT_EQ(2u, FilesWithExtension(pictures, L".jpg").size());
 
     // A second package with a picture, deleted: its picture goes with it.
     ASSERT_TRUE(WaitPackagePage(program, NULL) == page);
@@ -807,6 +831,28 @@ TEST_F(RegistrationRoadTest, AFullRegistrationIsQueuedSentAndConfirmed)
     Photograph(program, L"road-history-acked");
     PostCommand(history, IDCANCEL);
     ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(menu) != FALSE; }));
+
+    // One value for the whole registration: asked once, before the packages, and never a
+    // weight, whatever the event code says about weights.
+    ASSERT_NO_FATAL_FAILURE(PickCode(menu, codeSpe));
+    ASSERT_NE(nullptr, valuePage = WaitPage(program, menu, ListPage(values))) << DescribeWindows(program.Pid());
+    TapRow(ListOf(valuePage), 2);
+    ASSERT_NE(nullptr, page = WaitPackagePage(program, menu)) << DescribeWindows(program.Pid());
+    ASSERT_NO_FATAL_FAILURE(Scan(scanner, "SPE-1"));
+    ASSERT_TRUE(WaitRows(page, 1));
+    ASSERT_NO_FATAL_FAILURE(Scan(scanner, "SPE-2"));
+    ASSERT_TRUE(WaitRows(page, 2));
+    EXPECT_EQ(page, WaitPackagePage(program, NULL)) << "a page came up for a package";
+    ASSERT_NE(nullptr, menu = Finish(program, page)) << DescribeWindows(program.Pid());
+    ASSERT_TRUE(WaitFor([&] { return m_server.Requests("reliables") >= 4; }, 60000));
+    XmlNode spe = ServerDocument(4);
+    ASSERT_EQ(L"ph", spe.name);
+    ASSERT_EQ(2u, spe.children.size());
+    for (const XmlNode& line : spe.children)
+    {
+        EXPECT_EQ(L"WET", line.Attr(L"pev"));
+        EXPECT_FALSE(line.Has(L"w"));
+    }
     ExitFromMenu(program, menu);
 }
 
