@@ -419,13 +419,16 @@ TEST_F(RegistrationRoadTest, EachKindOfLocationLeadsToThePackagePage)
         const wchar_t* lo;
         const wchar_t* ln;
         const wchar_t* ld;
+        const char* scannedLocation;   // the custom location's text comes from the scanner
     };
     const Case cases[] = {
-        { codeMulti, "LOC-MULTI", L"MULTI", L"Two locations", L"L2", L"Reception", L"<none>" },
-        { codeOne, "LOC-ONE", L"ONE", L"One location", L"DEPOT", L"Depot", L"<none>" },
-        { codeNone, "LOC-NONE", L"NONE", L"No location", L"<none>", L"<none>", L"<none>" },
+        { codeMulti, "LOC-MULTI", L"MULTI", L"Two locations", L"L2", L"Reception", L"<none>", nullptr },
+        { codeOne, "LOC-ONE", L"ONE", L"One location", L"DEPOT", L"Depot", L"<none>", nullptr },
+        { codeNone, "LOC-NONE", L"NONE", L"No location", L"<none>", L"<none>", L"<none>", nullptr },
         // A scanner's group separator typed into the text never reaches the document.
-        { codeCustom, "LOC-CUSTOM", L"CUST", L"Custom location", L"OTHER", L"_CUSTOM_", L"Loading bay 4" },
+        { codeCustom, "LOC-TYPED", L"CUST", L"Custom location", L"OTHER", L"_CUSTOM_", L"Loading bay 4", nullptr },
+        // A scan fills the text and confirms it.
+        { codeCustom, "LOC-CUSTOM", L"CUST", L"Custom location", L"OTHER", L"_CUSTOM_", L"BAY-9", "BAY-9" },
     };
     for (const Case& c : cases)
     {
@@ -442,9 +445,16 @@ TEST_F(RegistrationRoadTest, EachKindOfLocationLeadsToThePackagePage)
         {
             dialog = WaitDialog(program, [](HWND hwnd) { return GetDlgCtrlID(hwnd) == kTextEntryEditId; });
             ASSERT_NE(nullptr, dialog) << DescribeWindows(program.Pid());
-            TypeText(VisibleChild(dialog, [](HWND hwnd) { return GetDlgCtrlID(hwnd) == kTextEntryEditId; }),
-                     L"Loading bay\x1d 4");
-            PostCommand(dialog, IDOK);
+            if (c.scannedLocation != nullptr)
+            {
+                ASSERT_NO_FATAL_FAILURE(Scan(scanner, c.scannedLocation));
+            }
+            else
+            {
+                TypeText(VisibleChild(dialog, [](HWND hwnd) { return GetDlgCtrlID(hwnd) == kTextEntryEditId; }),
+                         L"Loading bay\x1d 4");
+                PostCommand(dialog, IDOK);
+            }
         }
         HWND page = WaitPackagePage(program, menu);
         ASSERT_NE(nullptr, page) << DescribeWindows(program.Pid());
@@ -474,7 +484,7 @@ TEST_F(RegistrationRoadTest, EachKindOfLocationLeadsToThePackagePage)
 
     // One "ph" each, in order, as the server received and confirmed them.
     ASSERT_EQ("ok", m_server.Command("wait-received 60000 LOC-CUSTOM")) << "the last registration never reached the server";
-    EXPECT_TRUE(WaitFor([&] { return m_server.Requests("reliables") >= 4; }, 30000));
+    EXPECT_TRUE(WaitFor([&] { return m_server.Requests("reliables") >= 5; }, 30000));
     for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); i++)
     {
         const Case& c = cases[i];
@@ -513,7 +523,7 @@ TEST_F(RegistrationRoadTest, DuplicateBarcodesFollowTheScanMode)
     };
     const Case cases[] = {
         { 0, L"nowarning", { L"DUP-1", L"DUP-1", L"DUP-1", L"MAN-7", L"123456789012345678901234567890" } },
-        { 1, L"ask", { L"DUP-1", L"DUP-1", L"MAN-7", L"123456789012345678901234567890" } },
+        { 1, L"ask", { L"DUP-1", L"HELD-1", L"DUP-1", L"MAN-7", L"123456789012345678901234567890" } },
         { 2, L"refuse", { L"DUP-1", L"MAN-7", L"123456789012345678901234567890" } },
     };
     ASSERT_TRUE(m_server.Do("reliable SUCCESS"));
@@ -548,9 +558,13 @@ TEST_F(RegistrationRoadTest, DuplicateBarcodesFollowTheScanMode)
         }
         else if (c.mode == 1)
         {
+            // A scan while the question is open waits for the answer.
+            ASSERT_NE(nullptr, program.WaitMessageBox(kAsk)) << DescribeWindows(program.Pid());
+            ASSERT_NO_FATAL_FAILURE(Scan(scanner, "HELD-1"));
             ASSERT_TRUE(Answer(program, kAsk, IDCANCEL, L"road-duplicate-ask"));
+            ASSERT_TRUE(WaitRows(page, 2)) << "the scan during the question was lost";
             ASSERT_TRUE(program.WaitPainted());
-            EXPECT_EQ(1, RowCount(ListOf(page))) << "No still registered the repeated barcode";
+            EXPECT_EQ(2, RowCount(ListOf(page))) << "No still registered the repeated barcode";
         }
         else
         {
@@ -574,7 +588,7 @@ TEST_F(RegistrationRoadTest, DuplicateBarcodesFollowTheScanMode)
         {
             ASSERT_TRUE(Answer(program, kRefused, IDOK));
         }
-        int rows = c.mode == 2 ? 1 : c.mode == 1 ? 2 : 3;
+        int rows = c.mode == 2 ? 1 : 3;
         ASSERT_TRUE(WaitPackagePage(program, NULL) == page && WaitRows(page, rows)) << DescribeWindows(program.Pid());
 
         // Spaces around a typed number go; an empty one is not taken; 30 characters at most.
