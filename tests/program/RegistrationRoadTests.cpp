@@ -17,7 +17,7 @@ const wchar_t kDiscard[] = L"Do you want to discard the registration and its pic
 
 // The data of the road tests: event codes for each kind of location, one that asks for
 // everything (signature, weights, pictures) and a status with values when statuses is set.
-std::string RoadData(bool statuses)
+std::string RoadData(bool statuses, int gpsMode = 0)
 {
     std::string xml =
         "<update><ecs>"
@@ -33,7 +33,7 @@ std::string RoadData(bool statuses)
     if (statuses)
         xml += "<es esiu=\"1\" eslc=\"Package condition\"><efv id=\"OK\" efvt=\"Undamaged\"/>"
                "<efv id=\"DMG\" efvt=\"Damaged\"/><efv id=\"WET\" efvt=\"Wet\"/></es>";
-    xml += "<settings><setting key=\"gps_mode\" value=\"0\"/></settings></update>";
+    xml += "<settings><setting key=\"gps_mode\" value=\"" + std::to_string(gpsMode) + "\"/></settings></update>";
     return xml;
 }
 
@@ -189,13 +189,15 @@ protected:
     {
         ProgramTest::TearDown();
         RemoveCamera();
+        SetDeviceString(L"GpsTrack", NULL);
     }
 
     // The program started with the road's data and the scan mode, logged on as the demo user,
     // its scanner's channel open; the main menu once it lists the road's event codes.
-    HWND StartAndLogOn(CProgramProcess*& pProgram, CProgramScanner& scanner, bool statuses, DWORD scanMode = 0)
+    HWND StartAndLogOn(CProgramProcess*& pProgram, CProgramScanner& scanner, bool statuses, DWORD scanMode = 0,
+                       int gpsMode = 0)
     {
-        EXPECT_TRUE(m_server.Do("data " + RoadData(statuses)));
+        EXPECT_TRUE(m_server.Do("data " + RoadData(statuses, gpsMode)));
         EXPECT_TRUE(SetProgramNumber(L"settings", L"scanmd", scanMode));
         pProgram = &Start();
         EXPECT_TRUE(scanner.Attach(pProgram->Pid()));
@@ -636,9 +638,17 @@ TEST_F(RegistrationRoadTest, AFullRegistrationIsQueuedSentAndConfirmed)
 {
     ASSERT_TRUE(m_server.Do("reliable SUCCESS"));
     ScriptCamera(m_picture);
-    CProgramScanner scanner;
+    // A receiver with a fix, and the user's data on the device before the main menu starts,
+    // so that the tracker runs from the start.
+    ASSERT_TRUE(WriteFileBytes(m_folder / L"track.txt", "interval 200\nloop\npos lat=52.3702 lon=4.8952 used=6 view=8\n"));
+    SetDeviceString(L"GpsTrack", (m_folder / L"track.txt").c_str());
+    CProgramScanner before;
     CProgramProcess* pProgram = nullptr;
-    HWND menu = StartAndLogOn(pProgram, scanner, true);
+    HWND menu = StartAndLogOn(pProgram, before, true, 0, 2);
+    ASSERT_NE(nullptr, menu) << DescribeWindows(pProgram->Pid());
+    ASSERT_NO_FATAL_FAILURE(ExitFromMenu(*pProgram, menu));
+    CProgramScanner scanner;
+    menu = StartAndLogOn(pProgram, scanner, true, 0, 2);
     ASSERT_NE(nullptr, menu) << DescribeWindows(pProgram->Pid());
     CProgramProcess& program = *pProgram;
     ASSERT_NO_FATAL_FAILURE(Disconnect(menu));
@@ -767,7 +777,10 @@ TEST_F(RegistrationRoadTest, AFullRegistrationIsQueuedSentAndConfirmed)
     }
     ASSERT_EQ(L"ph", ph.name);
     ASSERT_EQ(2, pictureDocs);
-    EXPECT_EQ((std::vector<std::wstring>{ L"pg", L"ev", L"en", L"lo", L"ln", L"ts", L"sn" }), ph.AttributeNames());
+    EXPECT_EQ((std::vector<std::wstring>{ L"pg", L"ev", L"en", L"lo", L"ln", L"ts", L"sn", L"lat", L"lon" }),
+              ph.AttributeNames());
+    EXPECT_NEAR(52.3702, _wtof(ph.Attr(L"lat").c_str()), 1e-9);
+    EXPECT_NEAR(4.8952, _wtof(ph.Attr(L"lon").c_str()), 1e-9);
     EXPECT_EQ(L"FULL", ph.Attr(L"ev"));
     EXPECT_EQ(L"Delivered", ph.Attr(L"en"));
     EXPECT_EQ(L"L1", ph.Attr(L"lo"));
