@@ -414,7 +414,9 @@ void CEventRegistrationProcess::OnFinish()
     if (m_pEventCode != NULL && m_pEventCode->GetUs())
     {
         CSignatureDlg dlg;
-        dlg.SetSavePath(GetImageFolder());
+        // The program folder is the controller's: the program's own beside its file.
+        dlg.SetSavePath(m_pController != NULL ? GetProgramSubfolder(m_pController->GetAppFolder(), _T("img"))
+                                              : GetImageFolder());
         dlg.SetShowEmail(FALSE);
         dlg.SetSignatureRequired(TRUE);
         dlg.SetNameRequired(TRUE);

@@ -165,6 +165,38 @@ BOOL COutgoingQueue::Add(COutgoingMessage* entry)
     return TRUE;
 }
 
+BOOL COutgoingQueue::AddAll(const CPtrArray& entries)
+{
+    CSingleLock lock(&m_lock, TRUE);
+    for (INT_PTR i = 0; i < entries.GetSize(); i++)
+    {
+        COutgoingMessage* entry = (COutgoingMessage*)entries.GetAt(i);
+        if (entry == NULL || !IsGuidText(entry->GetGuid()) || Find(entry->GetGuid()) != NULL)
+            return FALSE;
+        for (INT_PTR j = 0; j < i; j++)
+        {
+            if (((COutgoingMessage*)entries.GetAt(j))->GetGuid() == entry->GetGuid())
+                return FALSE;
+        }
+    }
+    for (INT_PTR i = 0; i < entries.GetSize(); i++)
+    {
+        if (!WriteFile((COutgoingMessage*)entries.GetAt(i)))
+        {
+            for (INT_PTR j = 0; j <= i; j++)
+                DeleteFile(((COutgoingMessage*)entries.GetAt(j))->GetGuid());
+            return FALSE;
+        }
+    }
+    for (INT_PTR i = 0; i < entries.GetSize(); i++)
+    {
+        COutgoingMessage* entry = (COutgoingMessage*)entries.GetAt(i);
+        entry->AddRef();
+        m_entries.AddTail(entry);
+    }
+    return TRUE;
+}
+
 COutgoingMessage* COutgoingQueue::GetNextDue()
 {
     return GetNextDue(CQueueClock::GetSystemClock()->GetNow());

@@ -43,6 +43,9 @@ public:
     // FALSE, and the entry is not queued, when its guid is not a GUID text, an entry of that
     // guid is queued already, or the file could not be written whole.
     BOOL Add(COutgoingMessage* entry);
+    // The entries (COutgoingMessage pointers) as Add does, all or none: the sender sees none
+    // of them before every file stands, and a file that fails takes the others' files back.
+    BOOL AddAll(const CPtrArray& entries);
     // The first due entry, moved to the end, with a reference for the caller; NULL when none.
     COutgoingMessage* GetNextDue();
     COutgoingMessage* GetNextDue(__int64 now);

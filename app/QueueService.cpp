@@ -42,19 +42,36 @@ BOOL CQueueService::Enqueue(const CXMLElement* document, CString& guid)
 BOOL CQueueService::EnqueueAll(const CPtrArray& documents, CStringArray& guids)
 {
     guids.RemoveAll();
-    for (INT_PTR i = 0; i < documents.GetSize(); i++)
+    if (m_queue == NULL)
+        return FALSE;
+    CPtrArray entries;
+    CStringArray newGuids;
+    BOOL built = TRUE;
+    for (INT_PTR i = 0; i < documents.GetSize() && built; i++)
     {
-        CString guid;
-        if (!Enqueue((const CXMLElement*)documents.GetAt(i), guid))
+        const CXMLElement* document = (const CXMLElement*)documents.GetAt(i);
+        // A document without a name would reach the server as "<>".
+        if (document == NULL || document->GetName().IsEmpty())
         {
-            for (INT_PTR j = 0; j < guids.GetSize(); j++)
-                m_queue->Remove(guids.GetAt(j));
-            guids.RemoveAll();
-            return FALSE;
+            built = FALSE;
+            break;
         }
-        guids.Add(guid);
+        CString guid;
+        NewGuidText(guid);
+        COutgoingMessage* entry = new COutgoingMessage();
+        entry->SetGuid(guid);
+        entry->SetContent(document->GetXml());
+        entries.Add(entry);
+        newGuids.Add(guid);
     }
-    return TRUE;
+    // One step for the sender: a "ph" it sent before its "ia"s were refused would reach
+    // the server while the registration stays open to be finished again.
+    BOOL queued = built && m_queue->AddAll(entries);
+    for (INT_PTR i = 0; i < entries.GetSize(); i++)
+        ((COutgoingMessage*)entries.GetAt(i))->Release();
+    if (queued)
+        guids.Copy(newGuids);
+    return queued;
 }
 
 void CQueueService::OnServerResult(const CReliableResponse* response)

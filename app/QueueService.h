@@ -32,9 +32,9 @@ public:
     // On failure nothing is queued and the caller still owns everything it built from.
     CString Enqueue(const CXMLElement* document);
     BOOL Enqueue(const CXMLElement* document, CString& guid);
-    // Queues each document of the array (CXMLElement pointers) in order, all or none: when
-    // one cannot be queued, those queued before it are taken out again. guids receives the
-    // new GUIDs, or nothing on failure.
+    // Queues each document of the array (CXMLElement pointers) in order, all or none: the
+    // sender sees none of them before all are written, and when one cannot be written the
+    // files of the others go again. guids receives the new GUIDs, or nothing on failure.
     BOOL EnqueueAll(const CPtrArray& documents, CStringArray& guids);
 
     // "SUCCESS" removes the entry (and acknowledges a "PACKAGE_HEADER" in the history),

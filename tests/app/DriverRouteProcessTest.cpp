@@ -40,19 +40,8 @@ public:
     }
 
     bool Running() const { return host->HoldsProcess(process) != FALSE; }
-    template <class T> T* Top() const
-    {
-        if (!Running())
-            return NULL;
-        CVKOWnd* pPage = process->GetTopPage();
-        return pPage != NULL && pPage->IsWindowVisible() ? dynamic_cast<T*>(pPage) : NULL;
-    }
-    template <class T> T* WaitTop()
-    {
-        T* pPage = NULL;
-        EXPECT_TRUE(pagetest::PumpUntil([&] { return (pPage = Top<T>()) != NULL; })) << typeid(T).name();
-        return pPage;
-    }
+    template <class T> T* Top() const { return ShownTopPage<T>(host, process); }
+    template <class T> T* WaitTop() { return WaitShownTopPage<T>(host, process); }
     CPackageEditWnd* ScanPackages()
     {
         CReturnAssignmentWnd* pIds = WaitTop<CReturnAssignmentWnd>();

@@ -293,6 +293,46 @@ TEST(OutgoingQueue, FailedWritesAreReportedAndKeepTheOldFile)
     EXPECT_FALSE(FileExists(dir / L"escape.msg"));
 }
 
+// A registration's documents go in together or not at all: one file that cannot be written
+// takes back those written before it, and the sender never sees a part of them.
+TEST(OutgoingQueue, AddAllIsAllOrNone)
+{
+    TempDir dir;
+    std::wstring folder = dir / L"msg";
+    COutgoingQueue queue(folder.c_str());
+    auto entry = [](const char* guid, LPCTSTR content) {
+        COutgoingMessage* pEntry = new COutgoingMessage();
+        pEntry->SetGuid(CString(guid));
+        pEntry->SetContent(content);
+        return pEntry;
+    };
+    CPtrArray entries;
+    entries.Add(entry(kGuidA, _T("<ph/>")));
+    entries.Add(entry(kGuidB, _T("<ia/>")));
+    entries.Add(entry(kGuidC, _T("<ia/>")));
+    // The last one's file cannot be made: a folder stands where it would go.
+    ASSERT_TRUE(CreateDirectoryW((folder + L"\\" + W(kGuidC) + L".msg").c_str(), NULL));
+    EXPECT_FALSE(queue.AddAll(entries));
+    EXPECT_EQ(0, queue.GetCount());
+    EXPECT_TRUE(queue.GetNextDue(0) == NULL);
+    EXPECT_TRUE(ListFiles(folder).empty());
+
+    ASSERT_TRUE(RemoveDirectoryW((folder + L"\\" + W(kGuidC) + L".msg").c_str()));
+    ASSERT_TRUE(queue.AddAll(entries));
+    EXPECT_EQ(3, queue.GetCount());
+    EXPECT_EQ(CString(_T("<ia/>")), Content(queue, CString(kGuidC)));
+    EXPECT_EQ(3u, ListFiles(folder).size());
+    // Entries queued already, or twice in one batch, are refused before anything is written.
+    CPtrArray again;
+    again.Add(entry("0a1b2c3d-0000-4000-8000-00000000000d", _T("<x/>")));
+    again.Add(entry(kGuidA, _T("<x/>")));
+    EXPECT_FALSE(queue.AddAll(again));
+    EXPECT_EQ(3u, ListFiles(folder).size());
+    for (CPtrArray* pArray : { &entries, &again })
+        for (INT_PTR i = 0; i < pArray->GetSize(); i++)
+            ((COutgoingMessage*)pArray->GetAt(i))->Release();
+}
+
 TEST(OutgoingQueue, OnlyGuidTextsRemoveFiles)
 {
     TempDir dir;

@@ -18,6 +18,7 @@
 #include <expat.h>
 
 #include <functional>
+#include <typeinfo>
 #include <memory>
 #include <string>
 #include <utility>
@@ -121,6 +122,24 @@ inline Node ParseDocument(const std::wstring& text)
         state.root.name = L"<unreadable>";
     XML_ParserFree(parser);
     return state.root;
+}
+
+// The shown top page of a process that the controller still holds, as a T; NULL otherwise.
+template <class T> T* ShownTopPage(const CVKOProcessController* pController, CVKOProcess* pProcess)
+{
+    if (!pController->HoldsProcess(pProcess))
+        return NULL;
+    CVKOWnd* pPage = pProcess->GetTopPage();
+    return pPage != NULL && pPage->IsWindowVisible() ? dynamic_cast<T*>(pPage) : NULL;
+}
+
+// The same, once it shows.
+template <class T> T* WaitShownTopPage(const CVKOProcessController* pController, CVKOProcess* pProcess)
+{
+    T* pPage = NULL;
+    EXPECT_TRUE(pagetest::PumpUntil([&] { return (pPage = ShownTopPage<T>(pController, pProcess)) != NULL; }))
+        << typeid(T).name();
+    return pPage;
 }
 
 // A pen's tap on a list row, a third of the way in.
