@@ -524,9 +524,9 @@ TEST_F(RegistrationRoadTest, DuplicateBarcodesFollowTheScanMode)
         std::vector<std::wstring> barcodes;   // in the document
     };
     const Case cases[] = {
-        { 0, L"nowarning", { L"DUP-1", L"DUP-1", L"DUP-1", L"MAN-7", L"123456789012345678901234567890" } },
-        { 1, L"ask", { L"DUP-1", L"HELD-1", L"DUP-1", L"MAN-7", L"123456789012345678901234567890" } },
-        { 2, L"refuse", { L"DUP-1", L"MAN-7", L"123456789012345678901234567890" } },
+        { 0, L"nowarning", { L"DUP-1", L"DUP-1", L"DUP-1", L"MAN-7", L"123456789012345678901234567890", L"NUM-SCAN" } },
+        { 1, L"ask", { L"DUP-1", L"HELD-1", L"DUP-1", L"MAN-7", L"123456789012345678901234567890", L"NUM-SCAN" } },
+        { 2, L"refuse", { L"DUP-1", L"MAN-7", L"123456789012345678901234567890", L"NUM-SCAN" } },
     };
     ASSERT_TRUE(m_server.Do("reliable SUCCESS"));
     int documents = 0;
@@ -605,6 +605,15 @@ TEST_F(RegistrationRoadTest, DuplicateBarcodesFollowTheScanMode)
         PostCommand(page, kIdManual);
         ASSERT_NE(nullptr, number = WaitPage(program, NULL, IsKeypadPage));
         TypeChars(KeypadEdit(number), L"1234567890123456789012345678901234567890");
+        PostCommand(number, IDOK);
+        ASSERT_TRUE(WaitRows(page, ++rows)) << DescribeWindows(program.Pid());
+
+        // A scan on the package number page fills its keypad; OK takes it.
+        PostCommand(page, kIdManual);
+        ASSERT_NE(nullptr, number = WaitPage(program, NULL, IsKeypadPage));
+        ASSERT_NO_FATAL_FAILURE(Scan(scanner, "NUM-SCAN"));
+        ASSERT_TRUE(WaitFor([&] { return WindowText(KeypadEdit(number)) == L"NUM-SCAN"; }))
+            << Narrow(WindowText(KeypadEdit(number)));
         PostCommand(number, IDOK);
         ASSERT_TRUE(WaitRows(page, ++rows)) << DescribeWindows(program.Pid());
 
@@ -702,7 +711,11 @@ TEST_F(RegistrationRoadTest, AFullRegistrationIsQueuedSentAndConfirmed)
     ASSERT_TRUE(WaitPackagePage(program, NULL) == page);
     ASSERT_NO_FATAL_FAILURE(Scan(scanner, "PKG-2"));
     ASSERT_NE(nullptr, weight = WaitPage(program, NULL, IsKeypadPage)) << DescribeWindows(program.Pid());
-    TypeChars(KeypadEdit(weight), L"1");
+    // Five digits before the separator and two after, at the most.
+    TypeChars(KeypadEdit(weight), L"123456.789");
+    EXPECT_TRUE(WaitFor([&] { return WindowText(KeypadEdit(weight)) == L"12345.78"; }))
+        << Narrow(WindowText(KeypadEdit(weight)));
+    ReplaceChars(KeypadEdit(weight), L"1");
     PostCommand(weight, IDOK);
     ASSERT_NE(nullptr, valuePage = WaitPage(program, NULL, ListPage(values)));
     TapRow(ListOf(valuePage), 2);
