@@ -29,6 +29,7 @@ std::string RoadData(bool statuses, int gpsMode = 0)
         "<ec id=\"FULL\" nm=\"Delivered\" us=\"1\" rw=\"1\" ep=\"1\" spe=\"0\">"
         "<lo id=\"L1\" nm=\"Front door\"/><lo id=\"L2\" nm=\"Reception\"/></ec>"
         "<ec id=\"SPE\" nm=\"One value\" us=\"0\" rw=\"1\" ep=\"0\" spe=\"1\"/>"
+        "<ec id=\"SIG\" nm=\"Signed\" us=\"1\" rw=\"0\" ep=\"0\" spe=\"0\"/>"
         "</ecs>";
     if (statuses)
         xml += "<es esiu=\"1\" eslc=\"Package condition\"><efv id=\"OK\" efvt=\"Undamaged\"/>"
@@ -38,8 +39,8 @@ std::string RoadData(bool statuses, int gpsMode = 0)
 }
 
 const std::vector<std::wstring> kRoadCodes = { L"Two locations", L"One location", L"No location",
-                                               L"Custom location", L"Delivered", L"One value" };
-enum { codeMulti, codeOne, codeNone, codeCustom, codeFull, codeSpe };
+                                               L"Custom location", L"Delivered", L"One value", L"Signed" };
+enum { codeMulti, codeOne, codeNone, codeCustom, codeFull, codeSpe, codeSigned };
 
 std::string Narrow(const std::wstring& text)
 {
@@ -295,6 +296,20 @@ protected:
             return !program.IsRunning();
         }, timeoutMs);
         return dialog;
+    }
+
+    // The signature dialog: its pad (id 1, no button) and its name field.
+    HWND WaitSignature(CProgramProcess& program, HWND* pPad, HWND* pName)
+    {
+        auto isPad = [](HWND hwnd) {
+            return GetDlgCtrlID(hwnd) == 1 && _wcsicmp(WindowClass(hwnd).c_str(), L"Button") != 0;
+        };
+        HWND dialog = WaitDialog(program, isPad);
+        if (dialog == NULL)
+            return NULL;
+        *pPad = VisibleChild(dialog, isPad);
+        *pName = VisibleChild(dialog, [](HWND hwnd) { return _wcsicmp(WindowClass(hwnd).c_str(), L"Edit") == 0; });
+        return *pName != NULL ? dialog : NULL;
     }
 
     // Answers the message box with that text (IDOK: OK or Yes, IDCANCEL: No); FALSE when none came.
@@ -739,15 +754,9 @@ TEST_F(RegistrationRoadTest, AFullRegistrationIsQueuedSentAndConfirmed)
 
     // Finish: the signature, refused until it is real and has a name.
     ASSERT_NO_FATAL_FAILURE(TapButton(FinishButton(page)));
-    HWND signature = WaitDialog(program, [](HWND hwnd) {
-        return GetDlgCtrlID(hwnd) == 1 && _wcsicmp(WindowClass(hwnd).c_str(), L"Button") != 0;
-    });
+    HWND pad = NULL, name = NULL;
+    HWND signature = WaitSignature(program, &pad, &name);
     ASSERT_NE(nullptr, signature) << "no signature dialog\n" << DescribeWindows(program.Pid());
-    HWND pad = VisibleChild(signature, [](HWND hwnd) {
-        return GetDlgCtrlID(hwnd) == 1 && _wcsicmp(WindowClass(hwnd).c_str(), L"Button") != 0;
-    });
-    HWND name = VisibleChild(signature, [](HWND hwnd) { return _wcsicmp(WindowClass(hwnd).c_str(), L"Edit") == 0; });
-    ASSERT_NE(nullptr, name) << DescribeWindows(program.Pid());
     Photograph(program, L"road-signature-empty");
     // The name first; blanks name nobody.
     TypeText(name, L"   ");
@@ -959,6 +968,64 @@ TEST_F(RegistrationRoadTest, ARefusedRegistrationIsMarkedFailed)
     EXPECT_EQ(sent, m_server.Requests("reliables")) << "an entry given up was sent again";
     EXPECT_NE(std::string::npos, History().find("failed=\"1\"")) << History();
     ExitFromMenu(*pProgram, menu);
+}
+
+// A package scanned while the receiver signs waits until the dialog closes, then joins the
+// registration, and the receiver is asked to sign again for it.
+TEST_F(RegistrationRoadTest, AScanWhileSigningJoinsTheRegistrationAndAsksForANewSignature)
+{
+    ASSERT_TRUE(m_server.Do("reliable SUCCESS"));
+    CProgramScanner scanner;
+    CProgramProcess* pProgram = nullptr;
+    HWND menu = StartAndLogOn(pProgram, scanner, false);
+    ASSERT_NE(nullptr, menu) << DescribeWindows(pProgram->Pid());
+    CProgramProcess& program = *pProgram;
+    ASSERT_NO_FATAL_FAILURE(PickCode(menu, codeSigned));
+    HWND page = WaitPackagePage(program, menu);
+    ASSERT_NE(nullptr, page) << DescribeWindows(program.Pid());
+    ASSERT_NO_FATAL_FAILURE(Scan(scanner, "SIGNED-1"));
+    ASSERT_TRUE(WaitRows(page, 1));
+
+    const char* signers[] = { "First Signer", "Second Signer" };
+    int rows = 1;
+    for (const char* signer : signers)
+    {
+        SCOPED_TRACE(signer);
+        ASSERT_NO_FATAL_FAILURE(TapButton(FinishButton(page)));
+        HWND pad = NULL, name = NULL;
+        HWND signature = WaitSignature(program, &pad, &name);
+        ASSERT_NE(nullptr, signature) << DescribeWindows(program.Pid());
+        if (rows == 1)
+        {
+            ASSERT_NO_FATAL_FAILURE(Scan(scanner, "SIGNED-2"));
+            ASSERT_TRUE(program.WaitPainted());
+            EXPECT_EQ(1, RowCount(ListOf(page))) << "a scan was handled inside the signature dialog";
+            rows = 2;
+        }
+        Sign(pad, 40);
+        TypeText(name, std::wstring(signer, signer + strlen(signer)));
+        PostCommand(signature, IDOK);
+        ASSERT_TRUE(WaitFor([&] { return !IsWindow(signature) || !IsWindowVisible(signature); }));
+        if (signer == signers[0])
+        {
+            // The package page again, with the package that came during the signature.
+            ASSERT_TRUE(WaitRows(page, 2)) << DescribeWindows(program.Pid());
+            ASSERT_EQ(page, WaitPackagePage(program, NULL));
+            EXPECT_TRUE(FilesWithExtension(m_folder / L"msg", L".msg").empty()) << "queued before its last package";
+        }
+    }
+    ASSERT_NE(nullptr, menu = WaitMenu(program)) << DescribeWindows(program.Pid());
+    ASSERT_TRUE(WaitFor([&] { return m_server.Requests("reliables") >= 1; }, 60000));
+    XmlNode ph = ServerDocument(1);
+    ASSERT_EQ(L"ph", ph.name);
+    EXPECT_EQ(L"Second Signer", ph.Attr(L"sn"));
+    std::vector<std::wstring> children;
+    for (const XmlNode& child : ph.children)
+        children.push_back(child.name + L":" + child.Attr(L"ba"));
+    EXPECT_EQ((std::vector<std::wstring>{ L"sig:<none>", L"pl:SIGNED-1", L"pl:SIGNED-2" }), children);
+    // The first signature's file went with it.
+    EXPECT_TRUE(WaitFor([&] { return FilesBelow(m_folder.Path(), L".bmp").empty(); }));
+    ExitFromMenu(program, menu);
 }
 
 } // namespace
