@@ -83,7 +83,7 @@ protected:
     // Questions and dialogs of the process go through these, so that scans wait for them.
     BOOL Ask(const CString& question);
     void Tell(const CString& message);
-    INT_PTR RunModal(class CDialog& dialog);
+    INT_PTR RunModal(CDialog& dialog);
     // The held scans, when nothing is open and the package page is on top.
     void HandleHeldScans();
     BOOL IsReadyForScans();

@@ -185,8 +185,22 @@ BOOL CMainController::EnqueueRegistration(CPackageHeader* pHeader)
         return FALSE;
     CPtrArray documents;
     CStringArray guids;
-    BOOL bQueued = pHeader->BuildDocuments(documents) && m_pService->EnqueueAll(documents, guids) &&
-                   guids.GetSize() == documents.GetSize() && guids.GetSize() > 0;
+    BOOL bQueued = pHeader->BuildDocuments(documents);
+    if (bQueued)
+    {
+        // The server may answer the "ph" before its history entry is added; its answer marks
+        // the entry under the store's lock, so it waits here until the entry is there.
+        CSingleLock lock(&m_pStore->GetLock(), TRUE);
+        bQueued = m_pService->EnqueueAll(documents, guids) && guids.GetSize() == documents.GetSize() &&
+                  guids.GetSize() > 0;
+        if (bQueued)
+        {
+            CHistoryItem* pItem = CHistoryItem::CreateFromHeader(pHeader);
+            pItem->SetMessageGuid(guids[0]);
+            m_pStore->AddHistoryItem(pItem);
+            pItem->Release();
+        }
+    }
     for (INT_PTR i = 0; i < documents.GetSize(); i++)
         delete (CXMLElement*)documents.GetAt(i);
     if (!bQueued)
@@ -194,11 +208,7 @@ BOOL CMainController::EnqueueRegistration(CPackageHeader* pHeader)
         ShowMessageId(IDS_REGISTRATION_NOT_QUEUED);
         return FALSE;
     }
-    CHistoryItem* pItem = CHistoryItem::CreateFromHeader(pHeader);
-    pItem->SetMessageGuid(guids[0]);
-    m_pStore->AddHistoryItem(pItem);
     m_pStore->SaveHistory();
-    pItem->Release();
     return TRUE;
 }
 

@@ -20,6 +20,8 @@
 #include "app/UserData.h"
 #include "app/ValueSelectWnd.h"
 #include "app/WeightWnd.h"
+#include "devices/GPSTracker.h"
+#include "devices/PositionFix.h"
 #include "devices/SignatureDlg.h"
 #include "platform/wince/ceplatform.h"
 #include "support/SettingsReset.h"
@@ -300,6 +302,16 @@ public:
         return ((CPictureAttachment*)Registration()->GetPictures().GetAt(index))->GetFilePath();
     }
 
+    // The queued "ph" of that guid; NULL when none is queued.
+    std::unique_ptr<Node> QueuedHeader(const std::wstring& pg)
+    {
+        for (const Node& doc : Queued())
+        {
+            if (doc.name == L"ph" && doc.Attr(L"pg") == pg)
+                return std::unique_ptr<Node>(new Node(doc));
+        }
+        return NULL;
+    }
     // The queued documents: "ph" first, then the "ia"s in the order of their pictures.
     std::vector<Node> Queued()
     {
@@ -426,9 +438,8 @@ TEST_F(RegistrationProcessTest, EachKindTakesItsStepsInOrder)
         std::wstring pg = (LPCTSTR)Registration()->GetGuid();
         Finish();
         ASSERT_TRUE(pagetest::PumpUntil([&] { return !Running(); }));
-        std::vector<Node> queued = Queued();
-        auto header = std::find_if(queued.begin(), queued.end(), [&](const Node& n) { return n.Attr(L"pg") == pg; });
-        ASSERT_TRUE(header != queued.end());
+        std::unique_ptr<Node> header = QueuedHeader(pg);
+        ASSERT_TRUE(header != NULL);
         ASSERT_EQ(2u, header->children.size());
         for (const Node& line : header->children)
         {
@@ -503,9 +514,8 @@ TEST_F(RegistrationProcessTest, TheLocationDecidesWhereTheRegistrationStands)
         std::wstring pg = (LPCTSTR)Registration()->GetGuid();
         Finish();
         ASSERT_TRUE(pagetest::PumpUntil([&] { return !Running(); }));
-        std::vector<Node> queued = Queued();
-        auto header = std::find_if(queued.begin(), queued.end(), [&](const Node& n) { return n.Attr(L"pg") == pg; });
-        ASSERT_TRUE(header != queued.end());
+        std::unique_ptr<Node> header = QueuedHeader(pg);
+        ASSERT_TRUE(header != NULL);
         EXPECT_EQ(c.lo, header->Attr(L"lo"));
         EXPECT_EQ(c.ln, header->Attr(L"ln"));
         EXPECT_EQ(c.ld, header->Attr(L"ld"));
@@ -1036,4 +1046,55 @@ TEST_F(RegistrationProcessTest, AnEventCodeTappedInTheMainMenuStartsItsKind)
     }
     std::sort(started.begin(), started.end());
     EXPECT_EQ((std::vector<std::wstring>{ L"N", L"S" }), started);
+}
+
+TEST_F(RegistrationProcessTest, TheRecentPositionGoesWithTheRegistrationWhenGpsIsOn)
+{
+    struct Case
+    {
+        const wchar_t* gpsMode;
+        bool fix;
+        bool position;
+    } cases[] = {
+        { L"1", true, true },
+        { L"2", true, true },
+        { L"0", true, false },
+        { L"1", false, false },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.gpsMode);
+        SCOPED_TRACE(c.fix);
+        CSetting* pSetting = new CSetting;
+        pSetting->SetKey(L"gps_mode");
+        pSetting->SetValue(c.gpsMode);
+        Store()->AddSetting(pSetting);
+        pSetting->Release();
+        CGPSTracker* pTracker = controller->GetTracker();
+        pTracker->Stop();
+        if (c.fix)
+        {
+            CPositionFix fix;
+            fix.latitude = 59.91;
+            fix.longitude = 10.75;
+            fix.satellites = 6;
+            fix.fixTime = fix.receiveTime = (__int64)_time64(NULL);
+            pTracker->OnPosition(&fix);
+        }
+        MakeCode(CodeFlags());
+        process = NewEventRegistrationProcess(code, pTracker);
+        controller->Push(process);
+        Scan(L"P-1");
+        std::wstring pg = (LPCTSTR)Registration()->GetGuid();
+        Finish();
+        ASSERT_TRUE(pagetest::PumpUntil([&] { return !Running(); }));
+        std::unique_ptr<Node> header = QueuedHeader(pg);
+        ASSERT_TRUE(header != NULL);
+        EXPECT_EQ(c.position, header->Attr(L"lat") != L"<none>");
+        EXPECT_EQ(c.position, header->Attr(L"lon") != L"<none>");
+        if (c.position)
+        {
+            EXPECT_EQ(0u, header->Attr(L"lat").find(L"59.91"));
+        }
+    }
 }
