@@ -840,7 +840,8 @@ TEST_F(RegistrationRoadTest, AFullRegistrationIsQueuedSentAndConfirmed)
     // The pictures and the signature are inside the documents now: their files are gone.
     EXPECT_TRUE(FilesBelow(m_folder.Path(), L".bmp").empty());
     EXPECT_EQ((std::vector<std::wstring>{ m_picture }), FilesBelow(m_folder.Path(), L".jpg"));
-    EXPECT_NE(L"Unsent items: 0", WindowText(menu));
+    // One package waits to be confirmed.
+    EXPECT_TRUE(WaitFor([&] { return WindowText(menu) == L"Unsent items: 1"; })) << Narrow(WindowText(menu));
 
     // Offline the history shows it sent and not confirmed.
     HWND history = NULL;
@@ -934,6 +935,7 @@ TEST_F(RegistrationRoadTest, ARefusedRegistrationIsMarkedFailed)
     ASSERT_NE(nullptr, menu = Finish(*pProgram, page));
     std::vector<std::wstring> queued = FilesWithExtension(m_folder / L"msg", L".msg");
     ASSERT_EQ(1u, queued.size());
+    EXPECT_TRUE(WaitFor([&] { return WindowText(menu) == L"Unsent items: 1"; })) << Narrow(WindowText(menu));
     ExitFromMenu(*pProgram, menu);
 
     // The server has refused it 19 times before; its 20th refusal gives it up.
@@ -950,6 +952,8 @@ TEST_F(RegistrationRoadTest, ARefusedRegistrationIsMarkedFailed)
     CProgramProcess& program = *pProgram;
     ASSERT_EQ("ok", m_server.Command("wait-received 60000 FAIL-1")) << "the refused registration was not sent";
     EXPECT_TRUE(WaitFor([&] { return History().find("failed=\"1\"") != std::string::npos; }, 30000)) << History();
+    // Given up, it is no longer waiting to be sent.
+    EXPECT_TRUE(WaitFor([&] { return WindowText(menu) == L"Unsent items: 0"; })) << Narrow(WindowText(menu));
     HWND history = NULL;
     HWND rows = OpenHistory(program, menu, &history);
     ASSERT_NE(nullptr, rows) << DescribeWindows(program.Pid());
