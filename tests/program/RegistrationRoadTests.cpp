@@ -15,9 +15,12 @@ const int kTextEntryEditId = 1001;
 const UINT kIdSignatureClear = 1004;
 const wchar_t kDiscard[] = L"Do you want to discard the registration and its pictures?";
 
+enum { noStatus, statusValues, statusFreeText };
+
 // The data of the road tests: event codes for each kind of location, one that asks for
-// everything (signature, weights, pictures) and a status with values when statuses is set.
-std::string RoadData(bool statuses, int gpsMode = 0)
+// everything (signature, weights, pictures), and the status: none, with values, or one that
+// asks for a text.
+std::string RoadData(int statuses, int gpsMode = 0)
 {
     std::string xml =
         "<update><ecs>"
@@ -31,9 +34,11 @@ std::string RoadData(bool statuses, int gpsMode = 0)
         "<ec id=\"SPE\" nm=\"One value\" us=\"0\" rw=\"1\" ep=\"0\" spe=\"1\"/>"
         "<ec id=\"SIG\" nm=\"Signed\" us=\"1\" rw=\"0\" ep=\"0\" spe=\"0\"/>"
         "</ecs>";
-    if (statuses)
+    if (statuses == statusValues)
         xml += "<es esiu=\"1\" eslc=\"Package condition\"><efv id=\"OK\" efvt=\"Undamaged\"/>"
                "<efv id=\"DMG\" efvt=\"Damaged\"/><efv id=\"WET\" efvt=\"Wet\"/></es>";
+    else if (statuses == statusFreeText)
+        xml += "<es esiu=\"1\" eslc=\"Package remark\"/>";
     xml += "<settings><setting key=\"gps_mode\" value=\"" + std::to_string(gpsMode) + "\"/></settings></update>";
     return xml;
 }
@@ -195,7 +200,7 @@ protected:
 
     // The program started with the road's data and the scan mode, logged on as the demo user,
     // its scanner's channel open; the main menu once it lists the road's event codes.
-    HWND StartAndLogOn(CProgramProcess*& pProgram, CProgramScanner& scanner, bool statuses, DWORD scanMode = 0,
+    HWND StartAndLogOn(CProgramProcess*& pProgram, CProgramScanner& scanner, int statuses, DWORD scanMode = 0,
                        int gpsMode = 0)
     {
         EXPECT_TRUE(m_server.Do("data " + RoadData(statuses, gpsMode)));
@@ -1029,6 +1034,44 @@ TEST_F(RegistrationRoadTest, AScanWhileSigningJoinsTheRegistrationAndAsksForANew
     EXPECT_EQ((std::vector<std::wstring>{ L"sig:<none>", L"pl:SIGNED-1", L"pl:SIGNED-2" }), children);
     // The first signature's file went with it.
     EXPECT_TRUE(WaitFor([&] { return FilesBelow(m_folder.Path(), L".bmp").empty(); }));
+    ExitFromMenu(program, menu);
+}
+
+// A status without values: each package's value is typed, control characters dropped; a
+// cancelled text leaves the package without one.
+TEST_F(RegistrationRoadTest, AStatusWithoutValuesAsksForAText)
+{
+    ASSERT_TRUE(m_server.Do("reliable SUCCESS"));
+    CProgramScanner scanner;
+    CProgramProcess* pProgram = nullptr;
+    HWND menu = StartAndLogOn(pProgram, scanner, statusFreeText);
+    ASSERT_NE(nullptr, menu) << DescribeWindows(pProgram->Pid());
+    CProgramProcess& program = *pProgram;
+    ASSERT_NO_FATAL_FAILURE(PickCode(menu, codeNone));
+    HWND page = WaitPackagePage(program, menu);
+    ASSERT_NE(nullptr, page) << DescribeWindows(program.Pid());
+    auto isText = [](HWND hwnd) { return GetDlgCtrlID(hwnd) == kTextEntryEditId; };
+
+    ASSERT_NO_FATAL_FAILURE(Scan(scanner, "FREE-1"));
+    HWND dialog = WaitDialog(program, isText);
+    ASSERT_NE(nullptr, dialog) << "no text dialog for the value\n" << DescribeWindows(program.Pid());
+    TypeText(VisibleChild(dialog, isText), L"Torn\x1d corner");
+    Photograph(program, L"road-value-text");
+    PostCommand(dialog, IDOK);
+    ASSERT_TRUE(WaitRows(page, 1)) << DescribeWindows(program.Pid());
+    ASSERT_NO_FATAL_FAILURE(Scan(scanner, "FREE-2"));
+    ASSERT_NE(nullptr, dialog = WaitDialog(program, isText)) << DescribeWindows(program.Pid());
+    PostCommand(dialog, IDCANCEL);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }));
+    ASSERT_TRUE(WaitRows(page, 2)) << DescribeWindows(program.Pid());
+
+    ASSERT_NE(nullptr, menu = Finish(program, page)) << DescribeWindows(program.Pid());
+    ASSERT_TRUE(WaitFor([&] { return m_server.Requests("reliables") >= 1; }, 60000));
+    XmlNode ph = ServerDocument(1);
+    ASSERT_EQ(L"ph", ph.name);
+    ASSERT_EQ(2u, ph.children.size());
+    EXPECT_EQ(L"Torn corner", ph.children[0].Attr(L"pev"));
+    EXPECT_FALSE(ph.children[1].Has(L"pev"));
     ExitFromMenu(program, menu);
 }
 
