@@ -748,6 +748,7 @@ TEST_F(RegistrationRoadTest, AFullRegistrationIsQueuedSentAndConfirmed)
     ASSERT_TRUE(Answer(program, L"Do you want to delete: 'PKG-2'?", IDOK));
     ASSERT_TRUE(WaitRows(page, 1));
     EXPECT_EQ(kept, FilesWithExtension(pictures, L".jpg")) << "deleting a package must delete its picture only";
+    EXPECT_EQ(3u, GetDeviceNumber(L"CameraCalls")) << "one camera screen per tap on a marker";
 
     // A third one whose weight is cancelled: the package is taken back.
     ASSERT_NO_FATAL_FAILURE(Scan(scanner, "PKG-3"));
