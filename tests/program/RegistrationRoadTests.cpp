@@ -218,6 +218,24 @@ protected:
         return menu;
     }
 
+    // Online with the road's data and the code picked in the main menu: its package page,
+    // or NULL with the failure said.
+    HWND StartOnPackagePage(CProgramProcess*& pProgram, CProgramScanner& scanner, int statuses, int code,
+                            DWORD scanMode = 0)
+    {
+        HWND menu = StartAndLogOn(pProgram, scanner, statuses, scanMode);
+        if (menu == NULL)
+        {
+            ADD_FAILURE() << "no main menu\n" << DescribeWindows(pProgram->Pid());
+            return NULL;
+        }
+        PickCode(menu, code);
+        HWND page = WaitPackagePage(*pProgram, menu);
+        if (page == NULL)
+            ADD_FAILURE() << "no package page\n" << DescribeWindows(pProgram->Pid());
+        return page;
+    }
+
     // The main menu shown again (a process that ends makes it anew).
     HWND WaitMenu(CProgramProcess& program)
     {
@@ -419,7 +437,7 @@ TEST_F(RegistrationRoadTest, EachKindOfLocationLeadsToThePackagePage)
     ASSERT_TRUE(m_server.Do("reliable SUCCESS"));
     CProgramScanner scanner;
     CProgramProcess* pProgram = nullptr;
-    HWND menu = StartAndLogOn(pProgram, scanner, false);
+    HWND menu = StartAndLogOn(pProgram, scanner, noStatus);
     ASSERT_NE(nullptr, menu) << DescribeWindows(pProgram->Pid());
     CProgramProcess& program = *pProgram;
 
@@ -555,12 +573,10 @@ TEST_F(RegistrationRoadTest, DuplicateBarcodesFollowTheScanMode)
         SCOPED_TRACE(Narrow(c.name));
         CProgramScanner scanner;
         CProgramProcess* pProgram = nullptr;
-        HWND menu = StartAndLogOn(pProgram, scanner, false, c.mode);
-        ASSERT_NE(nullptr, menu) << DescribeWindows(pProgram->Pid());
+        HWND page = StartOnPackagePage(pProgram, scanner, noStatus, codeNone, c.mode);
+        ASSERT_NE(nullptr, page);
         CProgramProcess& program = *pProgram;
-        ASSERT_NO_FATAL_FAILURE(PickCode(menu, codeNone));
-        HWND page = WaitPackagePage(program, menu);
-        ASSERT_NE(nullptr, page) << DescribeWindows(program.Pid());
+        HWND menu = NULL;
 
         // A package tapped: deleted after the question.
         ASSERT_NO_FATAL_FAILURE(Scan(scanner, "DUP-1"));
@@ -673,11 +689,11 @@ TEST_F(RegistrationRoadTest, AFullRegistrationIsQueuedSentAndConfirmed)
     SetDeviceString(L"GpsTrack", (m_folder / L"track.txt").c_str());
     CProgramScanner before;
     CProgramProcess* pProgram = nullptr;
-    HWND menu = StartAndLogOn(pProgram, before, true, 0, 2);
+    HWND menu = StartAndLogOn(pProgram, before, statusValues, 0, 2);
     ASSERT_NE(nullptr, menu) << DescribeWindows(pProgram->Pid());
     ASSERT_NO_FATAL_FAILURE(ExitFromMenu(*pProgram, menu));
     CProgramScanner scanner;
-    menu = StartAndLogOn(pProgram, scanner, true, 0, 2);
+    menu = StartAndLogOn(pProgram, scanner, statusValues, 0, 2);
     ASSERT_NE(nullptr, menu) << DescribeWindows(pProgram->Pid());
     CProgramProcess& program = *pProgram;
     ASSERT_NO_FATAL_FAILURE(Disconnect(menu));
@@ -919,12 +935,9 @@ TEST_F(RegistrationRoadTest, ARefusedRegistrationIsMarkedFailed)
     ASSERT_TRUE(m_server.Do("reliable SUCCESS"));
     CProgramScanner scanner;
     CProgramProcess* pProgram = nullptr;
-    HWND menu = StartAndLogOn(pProgram, scanner, false);
-    ASSERT_NE(nullptr, menu) << DescribeWindows(pProgram->Pid());
-
-    ASSERT_NO_FATAL_FAILURE(PickCode(menu, codeNone));
-    HWND page = WaitPackagePage(*pProgram, menu);
-    ASSERT_NE(nullptr, page) << DescribeWindows(pProgram->Pid());
+    HWND page = StartOnPackagePage(pProgram, scanner, noStatus, codeNone);
+    ASSERT_NE(nullptr, page);
+    HWND menu = NULL;
     ASSERT_NO_FATAL_FAILURE(Scan(scanner, "ACK-1"));
     ASSERT_TRUE(WaitRows(page, 1));
     time_t first = time(NULL);
@@ -954,7 +967,7 @@ TEST_F(RegistrationRoadTest, ARefusedRegistrationIsMarkedFailed)
     ASSERT_TRUE(WriteFileBytes(file, entry));
     ASSERT_TRUE(m_server.Do("reliable PERMANENT_ERROR"));
     CProgramScanner again;
-    ASSERT_NE(nullptr, menu = StartAndLogOn(pProgram, again, false));
+    ASSERT_NE(nullptr, menu = StartAndLogOn(pProgram, again, noStatus));
     CProgramProcess& program = *pProgram;
     ASSERT_EQ("ok", m_server.Command("wait-received 60000 FAIL-1")) << "the refused registration was not sent";
     EXPECT_TRUE(WaitFor([&] { return History().find("failed=\"1\"") != std::string::npos; }, 30000)) << History();
@@ -972,7 +985,7 @@ TEST_F(RegistrationRoadTest, ARefusedRegistrationIsMarkedFailed)
     // The entry given up is dropped unsent the next time the queue looks at it.
     int sent = m_server.Requests("reliables");
     CProgramScanner last;
-    ASSERT_NE(nullptr, menu = StartAndLogOn(pProgram, last, false));
+    ASSERT_NE(nullptr, menu = StartAndLogOn(pProgram, last, noStatus));
     EXPECT_TRUE(WaitFor([&] { return FilesWithExtension(m_folder / L"msg", L".msg").empty(); }, 30000))
         << "the queue kept the entry it gave up";
     EXPECT_EQ(sent, m_server.Requests("reliables")) << "an entry given up was sent again";
@@ -987,12 +1000,10 @@ TEST_F(RegistrationRoadTest, AScanWhileSigningJoinsTheRegistrationAndAsksForANew
     ASSERT_TRUE(m_server.Do("reliable SUCCESS"));
     CProgramScanner scanner;
     CProgramProcess* pProgram = nullptr;
-    HWND menu = StartAndLogOn(pProgram, scanner, false);
-    ASSERT_NE(nullptr, menu) << DescribeWindows(pProgram->Pid());
+    HWND page = StartOnPackagePage(pProgram, scanner, noStatus, codeSigned);
+    ASSERT_NE(nullptr, page);
     CProgramProcess& program = *pProgram;
-    ASSERT_NO_FATAL_FAILURE(PickCode(menu, codeSigned));
-    HWND page = WaitPackagePage(program, menu);
-    ASSERT_NE(nullptr, page) << DescribeWindows(program.Pid());
+    HWND menu = NULL;
     ASSERT_NO_FATAL_FAILURE(Scan(scanner, "SIGNED-1"));
     ASSERT_TRUE(WaitRows(page, 1));
 
@@ -1045,12 +1056,10 @@ TEST_F(RegistrationRoadTest, AStatusWithoutValuesAsksForAText)
     ASSERT_TRUE(m_server.Do("reliable SUCCESS"));
     CProgramScanner scanner;
     CProgramProcess* pProgram = nullptr;
-    HWND menu = StartAndLogOn(pProgram, scanner, statusFreeText);
-    ASSERT_NE(nullptr, menu) << DescribeWindows(pProgram->Pid());
+    HWND page = StartOnPackagePage(pProgram, scanner, statusFreeText, codeNone);
+    ASSERT_NE(nullptr, page);
     CProgramProcess& program = *pProgram;
-    ASSERT_NO_FATAL_FAILURE(PickCode(menu, codeNone));
-    HWND page = WaitPackagePage(program, menu);
-    ASSERT_NE(nullptr, page) << DescribeWindows(program.Pid());
+    HWND menu = NULL;
     auto isText = [](HWND hwnd) { return GetDlgCtrlID(hwnd) == kTextEntryEditId; };
 
     ASSERT_NO_FATAL_FAILURE(Scan(scanner, "FREE-1"));
