@@ -1,7 +1,7 @@
 #pragma once
-// The fixture of the program's tests: a test server of its own with the demo user and data, the
-// program's settings pointed at it, TarvelMobile.exe copied into a fresh folder, and the steps
-// that every road through the program takes (log-on, the main menu, Exit, photographs).
+// What the tests of the real program share: the ids of its commands and controls, its pages
+// photographed once painted, and the fixture that copies the program into a fresh folder,
+// points it at the test server and logs on through its pages.
 #include "program/ProgramHarness.h"
 #include <gtest/gtest.h>
 #include <memory>
@@ -10,12 +10,15 @@
 #include "support/TempDir.h"
 #include "support/TestServer.h"
 
+namespace programtest {
+
 const UINT kIdServerSettings = 32815;
 const UINT kIdOptions = 32816;
 const UINT kIdMenuExit = 32772;
 const UINT kIdMenuConnect = 32774;
 const UINT kIdMenuHistory = 32773;
 const UINT kIdMenuGpsStatus = 32778;
+const UINT kIdMenuInspection = 32779;
 const UINT kIdMenuRoute = 32780;
 const int kUserNameId = 1001;
 const int kPasswordId = 1002;
@@ -203,3 +206,5 @@ protected:
     std::wstring m_exe;
     std::vector<std::unique_ptr<CProgramProcess>> m_programs;
 };
+
+} // namespace programtest

@@ -1,5 +1,6 @@
 // The program end to end: TarvelMobile.exe started as a process in a fresh folder, against
 // the test server, driven through its windows' messages.
+#include "program/ProgramHarness.h"
 #include "program/ProgramFixture.h"
 #include <gtest/gtest.h>
 #include <memory>
@@ -13,6 +14,8 @@ namespace {
 
 testing::Environment* const gEnvironment =
     testing::AddGlobalTestEnvironment(new CDeviceKeyEnvironment(L"ProgramTests"));
+
+using namespace programtest;
 
 TEST_F(ProgramTest, OnlineLogOnShowsTheEventCodesAndExitEndsTheProgram)
 {
@@ -194,7 +197,8 @@ TEST_F(ProgramTest, TheUnsentCountFollowsTheQueue)
     ASSERT_NE(nullptr, again) << DescribeWindows(program.Pid());
     EXPECT_TRUE(WaitFor([&] { return WindowText(again) == L"Unsent items: 0"; }, 30000))
         << "still " << testing::PrintToString(WindowText(again));
-    EXPECT_EQ(1, m_server.Requests("reliables"));
+    // The server counts a confirmation once it has sent it, which can be after the program read it.
+    EXPECT_TRUE(WaitFor([&] { return m_server.Requests("reliables") == 1; })) << m_server.Requests("reliables");
     EXPECT_EQ("ok " + HexOf("<ph pn=\"PKG-1\"/>"), m_server.Command("document?"));
     ExitFromMenu(program, again);
     // Confirmed: the queue file is gone, and the history remembers the confirmation.

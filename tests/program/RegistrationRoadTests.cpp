@@ -7,6 +7,8 @@
 #include "devices/PictureTestSupport.h"
 #include <time.h>
 
+using namespace programtest;
+
 namespace {
 
 const UINT kIdManual = 33897;
@@ -375,7 +377,7 @@ protected:
         {
             std::string bytes;
             EXPECT_TRUE(ReadFileBytes(m_folder / (L"msg\\" + name), bytes));
-            XmlNode node = ParseXml(bytes);
+            XmlNode node = ParseBytes(bytes);
             node.attributes.push_back({ L"<file>", name });
             files.push_back(node);
         }
@@ -388,7 +390,7 @@ protected:
         std::string answer = m_server.Command("document? " + std::to_string(n));
         if (answer.rfind("ok ", 0) != 0)
             return XmlNode{ L"<none>" };
-        return ParseXml(HexDecode(answer.substr(3)));
+        return ParseBytes(HexDecode(answer.substr(3)));
     }
 
     // Offline from the main menu's toolbar: the server sees the connection end.
@@ -536,8 +538,8 @@ TEST_F(RegistrationRoadTest, EachKindOfLocationLeadsToThePackagePage)
         EXPECT_EQ(c.lo, ph.Attr(L"lo"));
         EXPECT_EQ(c.ln, ph.Attr(L"ln"));
         EXPECT_EQ(c.ld, ph.Attr(L"ld"));
-        EXPECT_FALSE(ph.Has(L"sn"));
-        EXPECT_FALSE(ph.Has(L"lat")) << "no position with gps_mode 0";
+        EXPECT_FALSE(HasAttr(ph, L"sn"));
+        EXPECT_FALSE(HasAttr(ph, L"lat")) << "no position with gps_mode 0";
         ASSERT_EQ(1u, ph.children.size());
         EXPECT_EQ(L"pl", ph.children[0].name);
         EXPECT_EQ(std::wstring(c.barcode, c.barcode + strlen(c.barcode)), ph.children[0].Attr(L"ba"));
@@ -811,7 +813,7 @@ TEST_F(RegistrationRoadTest, AFullRegistrationIsQueuedSentAndConfirmed)
         EXPECT_EQ((std::vector<std::wstring>{ L"guid", L"content", L"failed_attempts", L"<file>" }), file.AttributeNames());
         EXPECT_EQ(file.Attr(L"guid") + L".msg", file.Attr(L"<file>"));
         EXPECT_EQ(L"0", file.Attr(L"failed_attempts"));
-        XmlNode content = ParseXml(file.Attr(L"content"));
+        XmlNode content = ParseText(file.Attr(L"content"));
         if (content.name == L"ph")
             ph = content;
         else if (content.name == L"ia" && pictureDocs < 2)
@@ -877,7 +879,7 @@ TEST_F(RegistrationRoadTest, AFullRegistrationIsQueuedSentAndConfirmed)
     std::wstring phGuid, phContent;
     for (const XmlNode& file : files)
     {
-        if (ParseXml(file.Attr(L"content")).name == L"ph")
+        if (ParseText(file.Attr(L"content")).name == L"ph")
         {
             phGuid = file.Attr(L"guid");
             phContent = file.Attr(L"content");
@@ -893,7 +895,7 @@ TEST_F(RegistrationRoadTest, AFullRegistrationIsQueuedSentAndConfirmed)
         << "sent " << m_server.Requests("reliables");
     XmlNode first = ServerDocument(1);
     EXPECT_EQ(L"ph", first.name) << "the registration goes before its pictures";
-    EXPECT_EQ(ParseXml(phContent).Attr(L"pg"), first.Attr(L"pg"));
+    EXPECT_EQ(ParseText(phContent).Attr(L"pg"), first.Attr(L"pg"));
     EXPECT_TRUE(WaitFor([&] { return FilesWithExtension(m_folder / L"msg", L".msg").empty(); }, 30000))
         << "the queue kept confirmed documents";
     EXPECT_TRUE(WaitFor([&] { return WindowText(menu) == L"Unsent items: 0"; }));
@@ -923,7 +925,7 @@ TEST_F(RegistrationRoadTest, AFullRegistrationIsQueuedSentAndConfirmed)
     for (const XmlNode& line : spe.children)
     {
         EXPECT_EQ(L"WET", line.Attr(L"pev"));
-        EXPECT_FALSE(line.Has(L"w"));
+        EXPECT_FALSE(HasAttr(line, L"w"));
     }
     ExitFromMenu(program, menu);
 }
@@ -1081,7 +1083,7 @@ TEST_F(RegistrationRoadTest, AStatusWithoutValuesAsksForAText)
     ASSERT_EQ(L"ph", ph.name);
     ASSERT_EQ(2u, ph.children.size());
     EXPECT_EQ(L"Torn corner", ph.children[0].Attr(L"pev"));
-    EXPECT_FALSE(ph.children[1].Has(L"pev"));
+    EXPECT_FALSE(HasAttr(ph.children[1], L"pev"));
     ExitFromMenu(program, menu);
 }
 

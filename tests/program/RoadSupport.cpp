@@ -1,8 +1,7 @@
-#include "program/RoadSupport.h"
 #include "program/ProgramHarness.h"
+#include "program/RoadSupport.h"
 #include "platform/wince/ceplatform.h"
 #include "vendor/scanners/ScanTestChannel.h"
-#include <expat.h>
 #include <zlib.h>
 #include <algorithm>
 
@@ -47,7 +46,7 @@ CProgramScanner::~CProgramScanner()
 
 bool CProgramScanner::Install(const std::wstring& programFolder)
 {
-    return CopyFileW(WindowsPath(TARVEL_TEST_SCANNER_LIBRARY).c_str(), (programFolder + L"\\itcscan.dll").c_str(),
+    return CopyFileW(WindowsPath(TARVEL_ITCSCAN_DLL).c_str(), (programFolder + L"\\itcscan.dll").c_str(),
                      FALSE) != FALSE;
 }
 
@@ -128,71 +127,27 @@ void RemoveCamera()
         SetDeviceString(name, NULL);
 }
 
-std::vector<std::wstring> XmlNode::AttributeNames() const
+XmlNode ParseBytes(const std::string& bytes)
 {
-    std::vector<std::wstring> names;
-    for (const auto& a : attributes)
-        names.push_back(a.first);
-    return names;
+    return xmltest::ParseXml(bytes, NULL);
 }
 
-std::wstring XmlNode::Attr(const wchar_t* attrName) const
-{
-    for (const auto& a : attributes)
-    {
-        if (a.first == attrName)
-            return a.second;
-    }
-    return L"<none>";
-}
-
-bool XmlNode::Has(const wchar_t* attrName) const
-{
-    for (const auto& a : attributes)
-    {
-        if (a.first == attrName)
-            return true;
-    }
-    return false;
-}
-
-XmlNode ParseXml(const std::string& bytes)
-{
-    struct State
-    {
-        XmlNode root;
-        std::vector<XmlNode*> open;
-    } state;
-    XML_Parser parser = XML_ParserCreate(NULL);
-    XML_SetUserData(parser, &state);
-    XML_SetElementHandler(
-        parser,
-        [](void* pData, const XML_Char* name, const XML_Char** attrs) {
-            State* s = (State*)pData;
-            XmlNode* pNode = &s->root;
-            if (!s->open.empty())
-            {
-                s->open.back()->children.push_back(XmlNode());
-                pNode = &s->open.back()->children.back();
-            }
-            pNode->name = name;
-            for (int i = 0; attrs[i] != NULL; i += 2)
-                pNode->attributes.push_back({ attrs[i], attrs[i + 1] });
-            s->open.push_back(pNode);
-        },
-        [](void* pData, const XML_Char*) { ((State*)pData)->open.pop_back(); });
-    if (XML_Parse(parser, bytes.data(), (int)bytes.size(), 1) != XML_STATUS_OK)
-        state.root.name = L"<unreadable>";
-    XML_ParserFree(parser);
-    return state.root;
-}
-
-XmlNode ParseXml(const std::wstring& text)
+XmlNode ParseText(const std::wstring& text)
 {
     int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), (int)text.size(), NULL, 0, NULL, NULL);
     std::string utf8(n, '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.c_str(), (int)text.size(), &utf8[0], n, NULL, NULL);
-    return ParseXml(utf8);
+    return xmltest::ParseXml(utf8, L"UTF-8");
+}
+
+bool HasAttr(const XmlNode& node, const wchar_t* name)
+{
+    for (const auto& a : node.attributes)
+    {
+        if (a.first == name)
+            return true;
+    }
+    return false;
 }
 
 std::vector<std::wstring> FilesWithExtension(const std::wstring& folder, const std::wstring& extension)

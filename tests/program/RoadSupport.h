@@ -3,6 +3,7 @@
 // that the program finds in its own folder and that the test makes read codes, the device's
 // scripted camera, and the queue's documents read back element by element.
 #include <windows.h>
+#include "support/XmlTree.h"
 #include <string>
 #include <vector>
 
@@ -43,22 +44,12 @@ DWORD GetDeviceNumber(LPCWSTR name, DWORD missing = 0);
 void ScriptCamera(const std::wstring& picture);
 void RemoveCamera();
 
-// One element of a document: its name, attributes in document order, children.
-struct XmlNode
-{
-    std::wstring name;
-    std::vector<std::pair<std::wstring, std::wstring>> attributes;
-    std::vector<XmlNode> children;
-
-    std::vector<std::wstring> AttributeNames() const;
-    // The attribute's value; "<none>" when it is not there.
-    std::wstring Attr(const wchar_t* name) const;
-    bool Has(const wchar_t* name) const;
-};
-// The root element; the name "<unreadable>" when expat refused the bytes (UTF-8, or the
-// encoding the document declares).
-XmlNode ParseXml(const std::string& bytes);
-XmlNode ParseXml(const std::wstring& text);
+// A queued document or a server's copy of one, read with expat.
+typedef xmltest::Node XmlNode;
+// The bytes of a file (UTF-8 unless the document declares its encoding), and a text.
+XmlNode ParseBytes(const std::string& bytes);
+XmlNode ParseText(const std::wstring& text);
+bool HasAttr(const XmlNode& node, const wchar_t* name);
 
 // The files of a folder with that extension (".msg"), names only, sorted.
 std::vector<std::wstring> FilesWithExtension(const std::wstring& folder, const std::wstring& extension);
