@@ -569,6 +569,13 @@ void CStandardRegistrationProcess::OnWeightEntered(double weight)
     StartScanner();
 }
 
+void CStandardRegistrationProcess::OnValueTextCancelled()
+{
+    // The package stays without a value: the list must show it, or the user would send a
+    // package that the page never listed.
+    RefreshTopPage();
+}
+
 // ---------------------------------------------------------------------------------------
 
 IMPLEMENT_DYNAMIC(CSpeRegistrationProcess, CEventRegistrationProcess)

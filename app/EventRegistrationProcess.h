@@ -116,6 +116,9 @@ public:
     virtual void OnPackageAdded();
     virtual void OnValueSelected(CEventFieldValue* pValue);
     virtual void OnWeightEntered(double weight);
+
+protected:
+    virtual void OnValueTextCancelled();
 };
 
 class CSpeRegistrationProcess : public CEventRegistrationProcess

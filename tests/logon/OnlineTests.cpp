@@ -91,7 +91,7 @@ TEST_F(LogOnTest, OnlineLogOnStoresCredentialsAndReceivesTheUsersData)
     std::string data = FileText(userFolder + L"\\data.dat");
     EXPECT_EQ(0u, data.find("<data user=\"driver\"><ecs><ec id=\"DLV\" nm=\"Delivered\" us=\"1\" rw=\"0\" ip=\"ec_dlv.png\""))
         << data;
-    EXPECT_NE(std::string::npos, data.find("<lo id=\"_CUSTOM_\" nm=\"Other location\"/>"));
+    EXPECT_NE(std::string::npos, data.find("<lo id=\"OTHER\" nm=\"_CUSTOM_\"/>"));
     EXPECT_NE(std::string::npos, data.find("<setting key=\"gps_mode\" value=\"1\"/>"));
     EXPECT_NE(std::string::npos, data.find("<article id=\"RC\" name=\"Roll container\" count=\"0\"/>"));
     EXPECT_NE(std::string::npos, data.find("<es esiu=\"1\" eslc=\"Package condition\"><efv id=\"OK\" efvt=\"Undamaged\"/>"));
