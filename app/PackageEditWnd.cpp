@@ -228,11 +228,14 @@ void CPackageEditWnd::CreateContent(const RECT& rect)
     CRect button(0, 0, ScaleX(kButtonWidth), ScaleY(kButtonHeight));
     if (m_manualButton.Create(LoadText(IDS_PACKAGES_MANUAL), WS_CHILD | WS_VISIBLE, button, this, IDC_PACKAGES_MANUAL))
     {
+        // Without a font of its own the button draws in the narrow system font.
+        m_manualButton.SetFont(GetCachedFont(17, FW_BOLD, FALSE, FALSE));
         m_manualButton.SetImage(m_pImages->GetImage(_T("package_edit"), kButtonImageSize), FALSE);
         m_pLayout->AddBottomControl(&m_manualButton);
     }
     if (m_finishButton.Create(LoadText(IDS_PACKAGES_FINISH), WS_CHILD | WS_VISIBLE, button, this, IDOK))
     {
+        m_finishButton.SetFont(GetCachedFont(17, FW_BOLD, FALSE, FALSE));
         m_finishButton.SetImage(m_pImages->GetImage(_T("acked"), kButtonImageSize), FALSE);
         m_finishButton.EnableWindow(FALSE);
         m_pLayout->AddBottomControl(&m_finishButton);

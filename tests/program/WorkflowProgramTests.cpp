@@ -4,8 +4,8 @@
 // them, then taken and acknowledged by the server until the queue is empty; and the GPS status
 // page following a scripted track of the GPS driver layer, tracking switched off and on.
 #include "program/ProgramFixture.h"
+#include "program/RoadSupport.h"
 #include "support/XmlTree.h"
-#include "vendor/scanners/ScanTestChannel.h"
 #include <algorithm>
 #include <time.h>
 
@@ -59,64 +59,6 @@ bool IsDigits(const std::wstring& text)
 {
     return !text.empty() && text.find_first_not_of(L"0123456789") == std::wstring::npos;
 }
-
-// The scanner of a running program: the test build of the scanner library that it loaded
-// from its folder reads its codes from the channel named by the program's process id.
-class CProgramScanner
-{
-public:
-    explicit CProgramScanner(DWORD pid)
-    {
-        wchar_t name[96];
-        swprintf(name, 96, L"Local\\TarvelScanTest-%lu-channel", pid);
-        m_mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, NULL, PAGE_READWRITE, 0, sizeof(ScanTestChannel), name);
-        if (m_mapping != NULL)
-            m_channel = (ScanTestChannel*)MapViewOfFile(m_mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(ScanTestChannel));
-        swprintf(name, 96, L"Local\\TarvelScanTest-%lu-%ls", pid, SCANTEST_ITC_EVENT);
-        m_read = CreateEventW(NULL, FALSE, FALSE, name);
-    }
-    ~CProgramScanner()
-    {
-        if (m_channel != nullptr)
-            UnmapViewOfFile(m_channel);
-        if (m_mapping != NULL)
-            CloseHandle(m_mapping);
-        if (m_read != NULL)
-            CloseHandle(m_read);
-    }
-    CProgramScanner(const CProgramScanner&) = delete;
-    CProgramScanner& operator=(const CProgramScanner&) = delete;
-
-    bool IsOpen() const { return m_channel != nullptr && m_read != NULL; }
-    // The code, once the scanner's read blocks: the read returns it as a device's would.
-    bool Scan(const std::string& code)
-    {
-        if (!IsOpen() || !WaitFor([&] { return PendingReads() > m_taken; }))
-            return false;
-        memcpy(m_channel->data, code.data(), code.size());
-        m_channel->dataLength = (DWORD)code.size();
-        m_channel->reportedLength = -1;
-        m_taken = PendingReads();
-        return SetEvent(m_read) != FALSE;
-    }
-
-private:
-    // The reads that the library has begun, from its record of calls.
-    int PendingReads() const
-    {
-        int reads = 0;
-        LONG calls = std::min<LONG>((LONG)m_channel->callCount, SCANTEST_MAX_CALLS);
-        for (LONG i = 0; i < calls; i++)
-            if (m_channel->calls[i].ready && strcmp(m_channel->calls[i].name, "ITCSCAN_SyncRead") == 0)
-                reads++;
-        return reads;
-    }
-
-    HANDLE m_mapping = NULL;
-    ScanTestChannel* m_channel = nullptr;
-    HANDLE m_read = NULL;
-    int m_taken = 0;
-};
 
 class WorkflowProgramTest : public ProgramTest
 {
@@ -487,7 +429,7 @@ TEST_F(WorkflowProgramTest, InspectionIsCountedFinishedQueuedAndAcknowledged)
 
 TEST_F(WorkflowProgramTest, DriverRouteIsEnteredFinishedQueuedAndAcknowledged)
 {
-    ASSERT_TRUE(CopyFileW(WindowsPath(TARVEL_ITCSCAN_DLL).c_str(), (m_folder / L"itcscan.dll").c_str(), FALSE));
+    ASSERT_TRUE(CProgramScanner::Install(m_folder.Path()));
     CProgramProcess* program = nullptr;
     HWND main = NULL;
     HWND menu = StartAndLogOn(program, main);
@@ -555,8 +497,8 @@ TEST_F(WorkflowProgramTest, DriverRouteIsEnteredFinishedQueuedAndAcknowledged)
     HWND done = FindControl(packages, IDOK);
     ASSERT_NE(nullptr, done);
     Photograph(*program, L"route-packages-empty");
-    CProgramScanner scanner(program->Pid());
-    ASSERT_TRUE(scanner.IsOpen());
+    CProgramScanner scanner;
+    ASSERT_TRUE(scanner.Attach(program->Pid()));
     std::vector<std::wstring> listed;
     const struct
     {

@@ -385,15 +385,26 @@ class Session:
             self.take(client, chunk)
 
     def recv_stream(self, client):
-        with self.cond:
-            while client.hold is not None and client.hold <= 0 and not self.closed:
-                self.cond.wait()
-            size = 65536 if client.hold is None else client.hold
-        chunk = self.recv(client, min(size, 65536))
-        with self.cond:
-            if client.hold is not None:
-                client.hold -= len(chunk)
-        return chunk
+        # The reader never sits in recv while a hold can come: it waits until bytes are there
+        # and reads them under the lock, so that bytes sent after "hold 0" are never taken.
+        while True:
+            with self.cond:
+                while client.hold is not None and client.hold <= 0 and not self.closed:
+                    self.cond.wait()
+            try:
+                readable, _, _ = select.select([client.sock], [], [], 0.05)
+            except (OSError, ValueError):
+                return b""
+            with self.cond:
+                if self.closed:
+                    return b""
+                if not readable or (client.hold is not None and client.hold <= 0):
+                    continue
+                size = 65536 if client.hold is None else client.hold
+                chunk = self.recv(client, min(size, 65536))
+                if client.hold is not None:
+                    client.hold -= len(chunk)
+                return chunk
 
     def take(self, client, chunk):
         if not chunk:

@@ -91,15 +91,18 @@ TEST_F(UpdaterProcessTest, SilentInstallUnderTheProgressDisplay)
     // The bar follows the download, read from the control while the pieces arrive.
     std::vector<int> download;
     HWND hWnd = NULL;
+    bool bRestarted = false;
     ASSERT_TRUE(httptest::WaitFor([&] {
         hWnd = m_device.StatusWindow();
         if (hWnd == NULL)
             return false;
         std::wstring title = WindowText(hWnd);
-        if (title == L"Laster ned..." && ::IsWindowVisible(::GetDlgItem(hWnd, 1000)))
+        if (title == L"Laster ned..." && !bRestarted && ::IsWindowVisible(::GetDlgItem(hWnd, 1000)))
         {
             int pos = BarPos(hWnd);
-            if (pos >= 0 && (download.empty() || download.back() != pos))
+            // The bar starts again for the installer a moment before the text changes.
+            bRestarted = pos == 0 && !download.empty() && download.back() > 0;
+            if (pos >= 0 && !bRestarted && (download.empty() || download.back() != pos))
                 download.push_back(pos);
         }
         return title == L"Installerer...";
