@@ -163,9 +163,17 @@ CString Base64Encode(const BYTE* bytes, int count)
     int length = Base64EncodedLength(count);
     if (length <= 0 || bytes == NULL)
         return text;
+    text.Preallocate(length);
+    Base64Append(text, bytes, count);
+    return text;
+}
+
+void Base64Append(CString& text, const BYTE* bytes, int count)
+{
+    if (Base64EncodedLength(count) <= 0 || bytes == NULL)
+        return;
     // Through a small buffer, a whole number of groups at a time: sizing the string first
     // would fill it once for nothing, at a cost close to the encoding's own.
-    text.Preallocate(length);
     const int ChunkBytes = 768;
     WCHAR chunk[ChunkBytes / 3 * 4 + 1];
     for (int i = 0; i < count; i += ChunkBytes)
@@ -174,7 +182,6 @@ CString Base64Encode(const BYTE* bytes, int count)
         EncodeInto(chunk, bytes + i, n);
         text.Append(chunk, Base64EncodedLength(n));
     }
-    return text;
 }
 
 BYTE* Base64Decode(const CString& text, int* count)
@@ -198,17 +205,34 @@ BOOL TLBase64Encode(char* buffer, int capacity, const BYTE* bytes, int count)
     return TLBase64Encode(buffer, bytes, count);
 }
 
-int TLBase64Decode(BYTE* buffer, int* count, const char* text, int length)
+namespace
+{
+
+template <typename Char>
+int DecodeChecked(BYTE* buffer, int* count, const Char* text, int length)
 {
     if (count == NULL || *count < 0 || (buffer == NULL && *count > 0))
         return TLBase64Overflow;
+    static const Char empty[1] = { 0 };
     if (text == NULL || length < 0)
         length = 0;
     int written = 0;
-    int result = DecodeInto(buffer, *count, &written, text != NULL ? text : "", length);
+    int result = DecodeInto(buffer, *count, &written, text != NULL ? text : empty, length);
     if (result == TLBase64Done)
         *count = written;
     return result;
+}
+
+}
+
+int TLBase64Decode(BYTE* buffer, int* count, const char* text, int length)
+{
+    return DecodeChecked(buffer, count, text, length);
+}
+
+int TLBase64Decode(BYTE* buffer, int* count, const WCHAR* text, int length)
+{
+    return DecodeChecked(buffer, count, text, length);
 }
 
 char* CTLBase64::Encode(const BYTE* bytes, int count)

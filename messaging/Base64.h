@@ -14,6 +14,9 @@
 int Base64EncodedLength(int count);
 
 CString Base64Encode(const BYTE* bytes, int count);
+// Appends the encoding of count bytes to text, for text made in pieces: pieces of a whole
+// number of groups (a multiple of 3 bytes) before the last encode as the whole would.
+void Base64Append(CString& text, const BYTE* bytes, int count);
 // A new buffer (never larger than the text has characters) and, when count is given,
 // the number of bytes in it; NULL when the text is invalid.
 BYTE* Base64Decode(const CString& text, int* count = NULL);
@@ -33,6 +36,8 @@ enum
 // count holds the buffer's capacity on entry and the bytes written on success. Nothing is
 // ever written beyond the capacity.
 int TLBase64Decode(BYTE* buffer, int* count, const char* text, int length);
+// The same for wide text; a character beyond ASCII is outside the alphabet and skipped.
+int TLBase64Decode(BYTE* buffer, int* count, const WCHAR* text, int length);
 
 class CTLBase64
 {

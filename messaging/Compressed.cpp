@@ -6,6 +6,7 @@
 #include <zlib.h>
 #include <emmintrin.h>
 #include <algorithm>
+#include <atomic>
 #include <new>
 #include <utility>
 #include <string.h>
@@ -152,35 +153,43 @@ public:
     WCHAR m_map[256];
 };
 
+// Appends the characters of count bytes from the ANSI code page, which must have one byte
+// per character, up to the first zero byte; TRUE when it met one. Characters go in through a
+// small buffer: sizing the string first would fill it once for nothing, at a cost close to
+// the conversion's own.
+BOOL AppendSingleByteAnsi(const BYTE* bytes, int count, CString& text)
+{
+    const CAnsiTable& table = CAnsiTable::Get();
+    const int ChunkSize = 1024;
+    WCHAR chunk[ChunkSize];
+    int i = 0;
+    while (i < count && bytes[i] != 0)
+    {
+        int end = std::min(count, i + ChunkSize);
+        int n = 0;
+        while (i < end && bytes[i] != 0)
+        {
+            int done = WidenOwn(chunk + n, bytes + i, end - i, table.m_latinHigh);
+            n += done;
+            i += done;
+            // A block with a zero or another byte, and the rest.
+            for (int stop = i + 16; i < end && i < stop && bytes[i] != 0; i++)
+                chunk[n++] = table.m_map[bytes[i]];
+        }
+        text.Append(chunk, n);
+    }
+    return i < count;
+}
+
 // The text of bytes up to the first zero byte (at the latest at bytes[limit]), from the
-// ANSI code page, into text, whose storage is reused. Characters go in through a small
-// buffer: sizing the string first would fill it once for nothing, at a cost close to the
-// conversion's own.
+// ANSI code page, into text, whose storage is reused.
 void FromAnsi(const BYTE* bytes, int limit, CString& text)
 {
     text.Empty();
-    const CAnsiTable& table = CAnsiTable::Get();
-    if (table.m_singleByte)
+    if (CAnsiTable::Get().m_singleByte)
     {
         text.Preallocate(limit);
-        const int ChunkSize = 1024;
-        WCHAR chunk[ChunkSize];
-        int i = 0;
-        while (i < limit && bytes[i] != 0)
-        {
-            int end = std::min(limit, i + ChunkSize);
-            int n = 0;
-            while (i < end && bytes[i] != 0)
-            {
-                int done = WidenOwn(chunk + n, bytes + i, end - i, table.m_latinHigh);
-                n += done;
-                i += done;
-                // A block with a zero or another byte, and the rest.
-                for (int stop = i + 16; i < end && i < stop && bytes[i] != 0; i++)
-                    chunk[n++] = table.m_map[bytes[i]];
-            }
-            text.Append(chunk, n);
-        }
+        AppendSingleByteAnsi(bytes, limit, text);
         return;
     }
     int length = (int)strlen((const char*)bytes);
@@ -192,12 +201,17 @@ void FromAnsi(const BYTE* bytes, int limit, CString& text)
     text.ReleaseBuffer(chars);
 }
 
-// An owned element that takes over its text instead of copying it: the encoded text of a
-// large value is the largest string of the round trip.
-class CMovedTextElement : public CXMLElement
+// An owned element that takes over its base64 text instead of copying it (the encoded text
+// of a large value is the largest string of the round trip) and writes it as it is, since
+// no character of the alphabet needs escaping.
+class CEncodedTextElement : public CXMLElement
 {
 public:
-    CMovedTextElement(LPCTSTR name, CString& text) : CXMLElement(name, TRUE) { m_text = std::move(text); }
+    CEncodedTextElement(LPCTSTR name, CString& text) : CXMLElement(name, TRUE)
+    {
+        m_text = std::move(text);
+        m_escape = 0;
+    }
 };
 
 [[noreturn]] void ThrowUnreadable(LPCTSTR reason)
@@ -207,22 +221,185 @@ public:
     throw new CParseException(message);
 }
 
+// One zlib state of each kind, kept between values: a new deflate state is about 260 KB in
+// blocks of 64 KB, which the heap hands out as fresh pages each time, and faulting them in
+// costs more than compressing a signature-sized value. A thread that finds the state taken
+// makes its own and keeps it, ending the other's, so no more than one of each stays alive.
+class CKeptStreams
+{
+public:
+    ~CKeptStreams()
+    {
+        Free(m_deflater.exchange(NULL), TRUE);
+        Free(m_inflater.exchange(NULL), FALSE);
+    }
+
+    static CKeptStreams& Get()
+    {
+        static CKeptStreams streams;
+        return streams;
+    }
+
+    // A state at zlib's one-shot settings (the default level, a 32 KB window, memory level
+    // 8), so that each stream is exactly what compress() makes; NULL when memory runs out.
+    z_stream* TakeDeflater()
+    {
+        z_stream* stream = m_deflater.exchange(NULL);
+        if (stream != NULL && deflateReset(stream) == Z_OK)
+            return stream;
+        Free(stream, TRUE);
+        stream = new (std::nothrow) z_stream();
+        if (stream != NULL && deflateInit(stream, Z_DEFAULT_COMPRESSION) != Z_OK)
+        {
+            delete stream;
+            stream = NULL;
+        }
+        return stream;
+    }
+
+    z_stream* TakeInflater()
+    {
+        z_stream* stream = m_inflater.exchange(NULL);
+        if (stream != NULL && inflateReset(stream) == Z_OK)
+            return stream;
+        Free(stream, FALSE);
+        stream = new (std::nothrow) z_stream();
+        if (stream != NULL && inflateInit(stream) != Z_OK)
+        {
+            delete stream;
+            stream = NULL;
+        }
+        return stream;
+    }
+
+    void KeepDeflater(z_stream* stream) { Free(m_deflater.exchange(stream), TRUE); }
+    void KeepInflater(z_stream* stream) { Free(m_inflater.exchange(stream), FALSE); }
+
+    // A state taken for one value and kept again however the value ends.
+    class CTaken
+    {
+    public:
+        explicit CTaken(BOOL deflater)
+            : m_deflater(deflater),
+              m_stream(deflater ? CKeptStreams::Get().TakeDeflater() : CKeptStreams::Get().TakeInflater()) {}
+        ~CTaken()
+        {
+            if (m_stream != NULL && m_deflater)
+                CKeptStreams::Get().KeepDeflater(m_stream);
+            else if (m_stream != NULL)
+                CKeptStreams::Get().KeepInflater(m_stream);
+        }
+        // NULL when memory ran out.
+        z_stream* Stream() const { return m_stream; }
+
+    private:
+        BOOL m_deflater;
+        z_stream* m_stream;
+
+        CTaken(const CTaken&);
+        CTaken& operator=(const CTaken&);
+    };
+
+private:
+    CKeptStreams() : m_deflater(NULL), m_inflater(NULL) {}
+
+    static void Free(z_stream* stream, BOOL deflater)
+    {
+        if (stream == NULL)
+            return;
+        if (deflater)
+            deflateEnd(stream);
+        else
+            inflateEnd(stream);
+        delete stream;
+    }
+
+    std::atomic<z_stream*> m_deflater;
+    std::atomic<z_stream*> m_inflater;
+};
+
+// Deflates count bytes, taken in pieces from input(chunk, offset, n), which returns where n
+// bytes from offset stand (in chunk, of InputChunk bytes, or elsewhere). The stream goes to
+// output(bytes, n) in pieces of OutputChunk bytes, a multiple of 3, and a last shorter one.
+// zlib's output does not depend on how its input is cut, so the stream is compress()'s.
+// FALSE when memory runs out, compression fails or output refuses a piece.
+enum { InputChunk = 4096, OutputChunk = 3 * 1024 };
+
+template <typename Input, typename Output>
+BOOL DeflateInPieces(int count, Input input, Output output)
+{
+    CKeptStreams::CTaken taken(TRUE);
+    z_stream* stream = taken.Stream();
+    if (stream == NULL)
+        return FALSE;
+    Bytef chunk[InputChunk];
+    Bytef packed[OutputChunk];
+    stream->next_out = packed;
+    stream->avail_out = OutputChunk;
+    int offset = 0;
+    BOOL ok = TRUE;
+    for (;;)
+    {
+        if (stream->avail_in == 0 && offset < count)
+        {
+            int n = std::min((int)InputChunk, count - offset);
+            stream->next_in = (Bytef*)input(chunk, offset, n);
+            stream->avail_in = (uInt)n;
+            offset += n;
+        }
+        // Input is fed whenever it runs out and output room is made whenever it is full, so
+        // zlib always has something to do: anything but progress is a failure.
+        int result = deflate(stream, offset == count ? Z_FINISH : Z_NO_FLUSH);
+        if (result != Z_OK && result != Z_STREAM_END)
+        {
+            ok = FALSE;
+            break;
+        }
+        if (stream->avail_out == 0 || result == Z_STREAM_END)
+        {
+            if (!output(packed, OutputChunk - (int)stream->avail_out))
+            {
+                ok = FALSE;
+                break;
+            }
+            stream->next_out = packed;
+            stream->avail_out = OutputChunk;
+        }
+        if (result == Z_STREAM_END)
+            break;
+    }
+    return ok;
+}
+
 // The zlib stream of count bytes at the default level, as a new buffer (delete[]) of
 // length bytes; NULL when memory runs out, compression fails or the stream is too long.
 Bytef* Deflate(const BYTE* bytes, int count, int* length)
 {
     uLong bound = compressBound((uLong)count);
+    if (bound > (uLong)0x7FFFFFFF)
+        return NULL;
     Bytef* compressed = new (std::nothrow) Bytef[bound];
     if (compressed == NULL)
         return NULL;
-    uLongf compressedLength = bound;
-    if (compress(compressed, &compressedLength, bytes, (uLong)count) != Z_OK
-        || compressedLength > (uLongf)0x7FFFFFFF)
+    CKeptStreams::CTaken taken(TRUE);
+    z_stream* stream = taken.Stream();
+    if (stream == NULL)
     {
         delete[] compressed;
         return NULL;
     }
-    *length = (int)compressedLength;
+    // The bound holds any stream, so one call ends it.
+    stream->next_in = (Bytef*)bytes;
+    stream->avail_in = (uInt)count;
+    stream->next_out = compressed;
+    stream->avail_out = (uInt)bound;
+    BOOL ok = deflate(stream, Z_FINISH) == Z_STREAM_END;
+    *length = (int)stream->total_out;
+    if (!ok)
+    {
+        delete[] compressed;
+        return NULL;
+    }
     return compressed;
 }
 
@@ -344,29 +521,37 @@ CXMLElement* CCompressed::ToXml(const CString& value)
 {
     CCompressed compressed;
     int length = value.GetLength();
-    BYTE* bytes = new BYTE[length + 1];
-    LowBytes(bytes, value, length);
-    bytes[length] = 0;
-    int packedLength = 0;
-    Bytef* packed = Deflate(bytes, length + 1, &packedLength);
-    // Encoded straight into the wide text that the element carries.
-    if (packed != NULL && Base64EncodedLength(packedLength) >= 0)
-    {
-        compressed.m_compressedText = Base64Encode(packed, packedLength);
+    const WCHAR* characters = value;
+    // Room for the first piece of text; a large value's text grows from there.
+    compressed.m_compressedText.Preallocate(
+        Base64EncodedLength((int)std::min<uLong>(OutputChunk, compressBound((uLong)length + 1))));
+    // The characters' low bytes and a terminating zero go to zlib a piece at a time, and its
+    // stream goes straight into the wide text that the element carries.
+    BOOL packed = DeflateInPieces(
+        length + 1,
+        [&](Bytef* chunk, int offset, int n) {
+            int chars = std::min(n, length - offset);
+            LowBytes(chunk, characters + offset, chars);
+            if (chars < n)
+                chunk[chars] = 0;
+            return (const Bytef*)chunk;
+        },
+        [&](const Bytef* piece, int n) {
+            Base64Append(compressed.m_compressedText, piece, n);
+            return TRUE;
+        });
+    if (packed)
         compressed.m_uncompressedLength = length + 1;
-    }
     else
     {
         compressed.m_compressedText = value;
         compressed.m_uncompressedLength = 0;
     }
-    delete[] packed;
-    delete[] bytes;
 
     CXMLElement* element = new CXMLElement(_T("compr"), TRUE);
     element->AddAttributeInt(_T("ul"), compressed.m_uncompressedLength);
     if (compressed.m_uncompressedLength > 0)
-        element->AddChild(new CMovedTextElement(_T("c"), compressed.m_compressedText));
+        element->AddChild(new CEncodedTextElement(_T("c"), compressed.m_compressedText));
     else
         element->AddTextChild(_T("c"), compressed.m_compressedText);
     return element;
@@ -374,6 +559,39 @@ CXMLElement* CCompressed::ToXml(const CString& value)
 
 namespace
 {
+
+// Inflates count bytes into buffer, with the outcomes of uncompress() into a buffer of that
+// capacity: NULL when the stream ended, else the reason. length receives the bytes written.
+// One call with all the room there is lets zlib skip keeping a window of what it wrote.
+const char* Inflate(const Bytef* data, int count, BYTE* buffer, int capacity, int* length)
+{
+    *length = 0;
+    CKeptStreams::CTaken taken(FALSE);
+    z_stream* stream = taken.Stream();
+    if (stream == NULL)
+        return "Not enough memory";
+    stream->next_in = (Bytef*)data;
+    stream->avail_in = (uInt)count;
+    stream->next_out = buffer;
+    stream->avail_out = (uInt)capacity;
+    int result = inflate(stream, Z_FINISH);
+    *length = (int)stream->total_out;
+    switch (result)
+    {
+    case Z_STREAM_END:
+        return NULL;
+    case Z_BUF_ERROR:
+        // With room left the input ended early, else the room ran out.
+        return stream->avail_out > 0 ? "Corrupted data" : "Dest. buf too small";
+    case Z_NEED_DICT:
+    case Z_DATA_ERROR:
+        return "Corrupted data";
+    case Z_MEM_ERROR:
+        return "Not enough memory";
+    default:
+        return "Unknown error";
+    }
+}
 
 // Reads the "compr" element the reader stands at into value, as FromXml describes, reusing
 // value's storage: a caller that reads many values keeps one buffer warm.
@@ -395,20 +613,27 @@ void ReadValue(CXmlReader* reader, CString& value)
         return;
     }
 
-    int textLength = compressed.m_compressedText.GetLength();
-    char* text = new (std::nothrow) char[textLength + 1];
-    BYTE* buffer = new (std::nothrow) BYTE[expected + 1];
-    if (text == NULL || buffer == NULL)
+    // Never more bytes than characters: the text is as long as any buffer it decodes into.
+    int decodedLength = compressed.m_compressedText.GetLength();
+    BYTE* decoded = new (std::nothrow) BYTE[decodedLength + 1];
+    if (decoded == NULL)
+        ThrowUnreadable(_T("Not enough memory"));
+    if (TLBase64Decode(decoded, &decodedLength, compressed.m_compressedText, compressed.m_compressedText.GetLength())
+        != TLBase64Done)
     {
-        delete[] text;
-        delete[] buffer;
+        delete[] decoded;
+        ThrowUnreadable(_T("DecodeBase64 failed"));
+    }
+
+    BYTE* buffer = new (std::nothrow) BYTE[expected + 1];
+    if (buffer == NULL)
+    {
+        delete[] decoded;
         ThrowUnreadable(_T("Not enough memory"));
     }
-    AsciiBytes(text, compressed.m_compressedText, textLength);
-    text[textLength] = 0;
     int length = 0;
-    const char* failure = Decompress(text, buffer, expected, &length);
-    delete[] text;
+    const char* failure = Inflate(decoded, decodedLength, buffer, expected, &length);
+    delete[] decoded;
     CString reason;
     if (failure != NULL)
         reason = CString(failure);

@@ -292,6 +292,27 @@ TEST(Compressed, StreamsAreThoseOfTheOneShotCompress)
     for (int pass = 0; pass < 2; pass++)
         for (const std::string& input : inputs)
             EXPECT_EQ(oneShot(input), CompressedBase64(input)) << input.size();
+    // A value goes to zlib in pieces; around the piece size, the size of the window and the
+    // size of the stream's output pieces, its stream is still the one-shot one of its bytes.
+    std::vector<int> valueSizes = { 4095, 4096, 4097, 8192, 32767, 32768, 65537, 300000 };
+    for (int size : valueSizes)
+    {
+        CString value;
+        std::string bytes;
+        for (int i = 0; i < size; i++)
+        {
+            // Mostly repeating text with a changing number, so that the stream has matches
+            // near and far and its pieces are of varied length.
+            wchar_t c = i % 97 == 0 ? (wchar_t)('0' + (i / 97) % 10) : (wchar_t)("<pl n=\"3707\">&amp;"[i % 17]);
+            value += c;
+            bytes += (char)c;
+        }
+        bytes.push_back('\0');
+        CXMLElement* element = CCompressed::ToXml(value);
+        ASSERT_EQ(1, element->GetChildCount());
+        EXPECT_EQ(oneShot(bytes), std::string((LPCSTR)CStringA(element->GetChild(0)->GetText()))) << size;
+        delete element;
+    }
     std::string fromThread;
     HANDLE thread = CreateThread(NULL, 0, [](LPVOID p) -> DWORD {
         char* text = NULL;
