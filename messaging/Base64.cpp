@@ -163,17 +163,9 @@ CString Base64Encode(const BYTE* bytes, int count)
     int length = Base64EncodedLength(count);
     if (length <= 0 || bytes == NULL)
         return text;
-    text.Preallocate(length);
-    Base64Append(text, bytes, count);
-    return text;
-}
-
-void Base64Append(CString& text, const BYTE* bytes, int count)
-{
-    if (Base64EncodedLength(count) <= 0 || bytes == NULL)
-        return;
     // Through a small buffer, a whole number of groups at a time: sizing the string first
     // would fill it once for nothing, at a cost close to the encoding's own.
+    text.Preallocate(length);
     const int ChunkBytes = 768;
     WCHAR chunk[ChunkBytes / 3 * 4 + 1];
     for (int i = 0; i < count; i += ChunkBytes)
@@ -182,6 +174,7 @@ void Base64Append(CString& text, const BYTE* bytes, int count)
         EncodeInto(chunk, bytes + i, n);
         text.Append(chunk, Base64EncodedLength(n));
     }
+    return text;
 }
 
 BYTE* Base64Decode(const CString& text, int* count)

@@ -14,9 +14,6 @@
 int Base64EncodedLength(int count);
 
 CString Base64Encode(const BYTE* bytes, int count);
-// Appends the encoding of count bytes to text, for text made in pieces: pieces of a whole
-// number of groups (a multiple of 3 bytes) before the last encode as the whole would.
-void Base64Append(CString& text, const BYTE* bytes, int count);
 // A new buffer (never larger than the text has characters) and, when count is given,
 // the number of bytes in it; NULL when the text is invalid.
 BYTE* Base64Decode(const CString& text, int* count = NULL);

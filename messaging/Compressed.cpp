@@ -221,8 +221,57 @@ public:
     throw new CParseException(message);
 }
 
+// zlib's streams are deflate data between a two-byte header and the Adler-32 of the
+// uncompressed bytes. zlib works here on the raw deflate data and the wrapper is done here,
+// with an Adler-32 in SSE2 blocks: zlib's own takes about a tenth of the time of a round
+// trip of a signature-sized value, each way.
+const BYTE kStreamHeader[2] = { 0x78, 0x9C };     // deflate, 32 KB window, default level
+const unsigned int kAdlerBase = 65521;
+const int kAdlerMaxRun = 5552;                     // bytes before the sums must be reduced
+
+unsigned int Adler32(unsigned int adler, const BYTE* bytes, size_t count)
+{
+    unsigned int s1 = adler & 0xFFFF;
+    unsigned int s2 = adler >> 16;
+    const __m128i zero = _mm_setzero_si128();
+    // Each byte adds to s2 once for every byte from it to the end of its block of 16.
+    const __m128i weightsLow = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+    const __m128i weightsHigh = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+    while (count >= 16)
+    {
+        size_t blocks = std::min(count, (size_t)kAdlerMaxRun) / 16;
+        count -= blocks * 16;
+        __m128i sum1 = zero;        // bytes so far, in two 64-bit lanes
+        __m128i prefixes = zero;    // sum1 before each block
+        __m128i weighted = zero;
+        for (size_t b = 0; b < blocks; b++, bytes += 16)
+        {
+            __m128i v = _mm_loadu_si128((const __m128i*)bytes);
+            prefixes = _mm_add_epi32(prefixes, sum1);
+            sum1 = _mm_add_epi32(sum1, _mm_sad_epu8(v, zero));
+            weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(v, zero), weightsLow));
+            weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), weightsHigh));
+        }
+        unsigned int lanes[4];
+        _mm_storeu_si128((__m128i*)lanes, sum1);
+        unsigned long long bytesSum = (unsigned long long)lanes[0] + lanes[2];
+        _mm_storeu_si128((__m128i*)lanes, prefixes);
+        unsigned long long prefixSum = (unsigned long long)lanes[0] + lanes[2];
+        _mm_storeu_si128((__m128i*)lanes, weighted);
+        unsigned long long weightedSum = (unsigned long long)lanes[0] + lanes[1] + lanes[2] + lanes[3];
+        s2 = (unsigned int)((s2 + 16ULL * blocks * s1 + 16ULL * prefixSum + weightedSum) % kAdlerBase);
+        s1 = (unsigned int)((s1 + bytesSum) % kAdlerBase);
+    }
+    for (size_t i = 0; i < count; i++)
+    {
+        s1 += bytes[i];
+        s2 += s1;
+    }
+    return (s1 % kAdlerBase) | ((s2 % kAdlerBase) << 16);
+}
+
 // One zlib state of each kind, kept between values: a new deflate state is about 260 KB in
-// blocks of 64 KB, which the heap hands out as fresh pages each time, and faulting them in
+// blocks of 64 KB, which the heap may hand out as fresh pages each time, and faulting them in
 // costs more than compressing a signature-sized value. A thread that finds the state taken
 // makes its own and keeps it, ending the other's, so no more than one of each stays alive.
 class CKeptStreams
@@ -240,8 +289,9 @@ public:
         return streams;
     }
 
-    // A state at zlib's one-shot settings (the default level, a 32 KB window, memory level
-    // 8), so that each stream is exactly what compress() makes; NULL when memory runs out.
+    // A raw state at zlib's one-shot settings (the default level, a 32 KB window, memory
+    // level 8), so that each stream is exactly what compress() makes; NULL when memory runs
+    // out.
     z_stream* TakeDeflater()
     {
         z_stream* stream = m_deflater.exchange(NULL);
@@ -249,7 +299,8 @@ public:
             return stream;
         Free(stream, TRUE);
         stream = new (std::nothrow) z_stream();
-        if (stream != NULL && deflateInit(stream, Z_DEFAULT_COMPRESSION) != Z_OK)
+        if (stream != NULL
+            && deflateInit2(stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         {
             delete stream;
             stream = NULL;
@@ -264,7 +315,7 @@ public:
             return stream;
         Free(stream, FALSE);
         stream = new (std::nothrow) z_stream();
-        if (stream != NULL && inflateInit(stream) != Z_OK)
+        if (stream != NULL && inflateInit2(stream, -MAX_WBITS) != Z_OK)
         {
             delete stream;
             stream = NULL;
@@ -318,66 +369,20 @@ private:
     std::atomic<z_stream*> m_inflater;
 };
 
-// Deflates count bytes, taken in pieces from input(chunk, offset, n), which returns where n
-// bytes from offset stand (in chunk, of InputChunk bytes, or elsewhere). The stream goes to
-// output(bytes, n) in pieces of OutputChunk bytes, a multiple of 3, and a last shorter one.
-// zlib's output does not depend on how its input is cut, so the stream is compress()'s.
-// FALSE when memory runs out, compression fails or output refuses a piece.
-enum { InputChunk = 4096, OutputChunk = 3 * 1024 };
+// The zlib stream of count bytes at the default level, as a new buffer (delete[]) of length
+// bytes; NULL when memory runs out, compression fails or the stream is too long. The bytes
+// are taken in pieces of at most InputChunk from input(offset, n), which returns where the n
+// bytes from offset stand. zlib's output does not depend on how its input is cut, so the
+// stream is compress()'s.
+enum { InputChunk = 16384 };
 
-template <typename Input, typename Output>
-BOOL DeflateInPieces(int count, Input input, Output output)
-{
-    CKeptStreams::CTaken taken(TRUE);
-    z_stream* stream = taken.Stream();
-    if (stream == NULL)
-        return FALSE;
-    Bytef chunk[InputChunk];
-    Bytef packed[OutputChunk];
-    stream->next_out = packed;
-    stream->avail_out = OutputChunk;
-    int offset = 0;
-    BOOL ok = TRUE;
-    for (;;)
-    {
-        if (stream->avail_in == 0 && offset < count)
-        {
-            int n = std::min((int)InputChunk, count - offset);
-            stream->next_in = (Bytef*)input(chunk, offset, n);
-            stream->avail_in = (uInt)n;
-            offset += n;
-        }
-        // Input is fed whenever it runs out and output room is made whenever it is full, so
-        // zlib always has something to do: anything but progress is a failure.
-        int result = deflate(stream, offset == count ? Z_FINISH : Z_NO_FLUSH);
-        if (result != Z_OK && result != Z_STREAM_END)
-        {
-            ok = FALSE;
-            break;
-        }
-        if (stream->avail_out == 0 || result == Z_STREAM_END)
-        {
-            if (!output(packed, OutputChunk - (int)stream->avail_out))
-            {
-                ok = FALSE;
-                break;
-            }
-            stream->next_out = packed;
-            stream->avail_out = OutputChunk;
-        }
-        if (result == Z_STREAM_END)
-            break;
-    }
-    return ok;
-}
-
-// The zlib stream of count bytes at the default level, as a new buffer (delete[]) of
-// length bytes; NULL when memory runs out, compression fails or the stream is too long.
-Bytef* Deflate(const BYTE* bytes, int count, int* length)
+template <typename Input>
+Bytef* Deflate(int count, Input input, int* length)
 {
     uLong bound = compressBound((uLong)count);
     if (bound > (uLong)0x7FFFFFFF)
         return NULL;
+    // Only the pages that the stream reaches are ever touched.
     Bytef* compressed = new (std::nothrow) Bytef[bound];
     if (compressed == NULL)
         return NULL;
@@ -388,19 +393,41 @@ Bytef* Deflate(const BYTE* bytes, int count, int* length)
         delete[] compressed;
         return NULL;
     }
-    // The bound holds any stream, so one call ends it.
-    stream->next_in = (Bytef*)bytes;
-    stream->avail_in = (uInt)count;
-    stream->next_out = compressed;
-    stream->avail_out = (uInt)bound;
-    BOOL ok = deflate(stream, Z_FINISH) == Z_STREAM_END;
-    *length = (int)stream->total_out;
-    if (!ok)
+    // The bound holds any stream with its header and check.
+    memcpy(compressed, kStreamHeader, sizeof(kStreamHeader));
+    stream->next_out = compressed + sizeof(kStreamHeader);
+    stream->avail_out = (uInt)(bound - sizeof(kStreamHeader) - 4);
+    unsigned int adler = 1;
+    int offset = 0;
+    int result;
+    do
+    {
+        if (stream->avail_in == 0 && offset < count)
+        {
+            int n = std::min((int)InputChunk, count - offset);
+            const Bytef* piece = input(offset, n);
+            adler = Adler32(adler, piece, (size_t)n);
+            stream->next_in = (Bytef*)piece;
+            stream->avail_in = (uInt)n;
+            offset += n;
+        }
+        result = deflate(stream, offset == count ? Z_FINISH : Z_NO_FLUSH);
+    } while (result == Z_OK);
+    if (result != Z_STREAM_END)
     {
         delete[] compressed;
         return NULL;
     }
+    int end = (int)(sizeof(kStreamHeader) + stream->total_out);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        compressed[end++] = (Bytef)(adler >> shift);
+    *length = end;
     return compressed;
+}
+
+Bytef* Deflate(const BYTE* bytes, int count, int* length)
+{
+    return Deflate(count, [bytes](int offset, int) { return bytes + offset; }, length);
 }
 
 }
@@ -522,31 +549,29 @@ CXMLElement* CCompressed::ToXml(const CString& value)
     CCompressed compressed;
     int length = value.GetLength();
     const WCHAR* characters = value;
-    // Room for the first piece of text; a large value's text grows from there.
-    compressed.m_compressedText.Preallocate(
-        Base64EncodedLength((int)std::min<uLong>(OutputChunk, compressBound((uLong)length + 1))));
-    // The characters' low bytes and a terminating zero go to zlib a piece at a time, and its
-    // stream goes straight into the wide text that the element carries.
-    BOOL packed = DeflateInPieces(
-        length + 1,
-        [&](Bytef* chunk, int offset, int n) {
-            int chars = std::min(n, length - offset);
-            LowBytes(chunk, characters + offset, chars);
-            if (chars < n)
-                chunk[chars] = 0;
-            return (const Bytef*)chunk;
-        },
-        [&](const Bytef* piece, int n) {
-            Base64Append(compressed.m_compressedText, piece, n);
-            return TRUE;
-        });
-    if (packed)
+    // The characters' low bytes and a terminating zero go to zlib a piece at a time.
+    Bytef* chunk = new (std::nothrow) Bytef[std::min((int)InputChunk, length + 1)];
+    int packedLength = 0;
+    Bytef* packed = chunk == NULL ? NULL : Deflate(length + 1, [&](int offset, int n) {
+        int chars = std::min(n, length - offset);
+        LowBytes(chunk, characters + offset, chars);
+        if (chars < n)
+            chunk[chars] = 0;
+        return (const Bytef*)chunk;
+    }, &packedLength);
+    delete[] chunk;
+    // Encoded straight into the wide text that the element carries.
+    if (packed != NULL && Base64EncodedLength(packedLength) >= 0)
+    {
+        compressed.m_compressedText = Base64Encode(packed, packedLength);
         compressed.m_uncompressedLength = length + 1;
+    }
     else
     {
         compressed.m_compressedText = value;
         compressed.m_uncompressedLength = 0;
     }
+    delete[] packed;
 
     CXMLElement* element = new CXMLElement(_T("compr"), TRUE);
     element->AddAttributeInt(_T("ul"), compressed.m_uncompressedLength);
@@ -560,22 +585,41 @@ CXMLElement* CCompressed::ToXml(const CString& value)
 namespace
 {
 
-// Inflates count bytes into buffer, with the outcomes of uncompress() into a buffer of that
-// capacity: NULL when the stream ended, else the reason. length receives the bytes written.
-// One call with all the room there is lets zlib skip keeping a window of what it wrote.
+// Inflates the zlib stream of count bytes into buffer, with the outcomes of uncompress() into
+// a buffer of that capacity: NULL when the stream ended, else the reason. length receives
+// the bytes written. One call with all the room there is lets zlib skip keeping a window of
+// what it wrote.
 const char* Inflate(const Bytef* data, int count, BYTE* buffer, int capacity, int* length)
 {
     *length = 0;
+    // The header as zlib reads it: a multiple of 31, deflate, a window of at most 32 KB, and
+    // no preset dictionary, which a value never has.
+    if (count < 2 || ((data[0] << 8) | data[1]) % 31 != 0 || (data[0] & 0x0F) != Z_DEFLATED
+        || (data[0] >> 4) > 7 || (data[1] & 0x20) != 0)
+        return "Corrupted data";
     CKeptStreams::CTaken taken(FALSE);
     z_stream* stream = taken.Stream();
     if (stream == NULL)
         return "Not enough memory";
-    stream->next_in = (Bytef*)data;
-    stream->avail_in = (uInt)count;
+    stream->next_in = (Bytef*)data + 2;
+    stream->avail_in = (uInt)(count - 2);
     stream->next_out = buffer;
     stream->avail_out = (uInt)capacity;
     int result = inflate(stream, Z_FINISH);
     *length = (int)stream->total_out;
+    if (result == Z_STREAM_END)
+    {
+        // The check follows the deflate data.
+        if (stream->avail_in < 4)
+            result = Z_BUF_ERROR;
+        else
+        {
+            const Bytef* check = stream->next_in;
+            unsigned int expected = ((unsigned int)check[0] << 24) | (check[1] << 16) | (check[2] << 8) | check[3];
+            if (Adler32(1, buffer, (size_t)*length) != expected)
+                result = Z_DATA_ERROR;
+        }
+    }
     switch (result)
     {
     case Z_STREAM_END:
