@@ -223,8 +223,8 @@ public:
 
 // zlib's streams are deflate data between a two-byte header and the Adler-32 of the
 // uncompressed bytes. zlib works here on the raw deflate data and the wrapper is done here,
-// with an Adler-32 in SSE2 blocks: zlib's own takes about a tenth of the time of a round
-// trip of a signature-sized value, each way.
+// with an Adler-32 in SSE2 blocks: zlib's own, one byte at a time, is several times slower
+// and took about a seventh of a signature-sized value's round trip.
 const BYTE kStreamHeader[2] = { 0x78, 0x9C };     // deflate, 32 KB window, default level
 const unsigned int kAdlerBase = 65521;
 const int kAdlerMaxRun = 5552;                     // bytes before the sums must be reduced
