@@ -6,8 +6,8 @@
 #include "messaging/XMLFileWriter.h"
 #include "messaging/XMLNames.h"
 #include <algorithm>
+#include <new>
 #include <string>
-#include <string.h>
 #include <vector>
 
 namespace
@@ -37,8 +37,17 @@ BOOL ReadWholeFile(const CString& path, ULONGLONG size, std::vector<BYTE>& bytes
     size_t wanted = (size_t)size + 1;
     for (;;)
     {
-        if (bytes.size() < (size_t)length + wanted)
-            bytes.resize((size_t)length + wanted);
+        try
+        {
+            if (bytes.size() < (size_t)length + wanted)
+                bytes.resize((size_t)length + wanted);
+        }
+        catch (std::bad_alloc&)
+        {
+            // Left in place, unread, like any file that cannot be read now.
+            ok = FALSE;
+            break;
+        }
         DWORD read = 0;
         if (!::ReadFile(file, &bytes[length], (DWORD)wanted, &read, NULL))
         {
