@@ -89,7 +89,8 @@ protected:
     BOOL DeleteFile(LPCTSTR guid);
 
 private:
-    void LoadFile(CXMLFileReader& reader, CMessageFileHandler& handler, const CString& name);
+    // Takes the entry read from the file of that name (read in part when failed).
+    void LoadEntry(CMessageFileHandler& handler, const CString& name, BOOL failed);
 
     CString m_folder;
     CPtrList m_entries;

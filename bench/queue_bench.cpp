@@ -141,18 +141,22 @@ int main()
         }
     }
 
-    // Raw reads of the same files, the floor of the load, in turns with the queue's loads.
+    // Raw reads of the same files, the floor of the load, in turns with the queue's loads: the
+    // same listing and order, the same open, and one read of the listed size and a byte more,
+    // whose short count shows the end, as the load needs.
     auto rawRead = [&](size_t& bytes) {
         bytes = 0;
         WIN32_FIND_DATA found;
-        HANDLE search = FindFirstFile(loadFolder + _T("\\*.msg"), &found);
+        HANDLE search = FindFirstFile(loadFolder + _T("\\*"), &found);
         std::vector<char> buffer(1 << 16);
         do
         {
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                continue;
             HANDLE file = CreateFile(loadFolder + _T("\\") + found.cFileName, GENERIC_READ, FILE_SHARE_READ, NULL,
                                      OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, NULL);
             DWORD read = 0;
-            while (ReadFile(file, &buffer[0], (DWORD)buffer.size(), &read, NULL) && read > 0)
+            if (ReadFile(file, &buffer[0], std::min<DWORD>(found.nFileSizeLow + 1, (DWORD)buffer.size()), &read, NULL))
                 bytes += read;
             CloseHandle(file);
         } while (FindNextFile(search, &found));

@@ -198,17 +198,34 @@ BOOL TLBase64Encode(char* buffer, int capacity, const BYTE* bytes, int count)
     return TLBase64Encode(buffer, bytes, count);
 }
 
-int TLBase64Decode(BYTE* buffer, int* count, const char* text, int length)
+namespace
+{
+
+template <typename Char>
+int DecodeChecked(BYTE* buffer, int* count, const Char* text, int length)
 {
     if (count == NULL || *count < 0 || (buffer == NULL && *count > 0))
         return TLBase64Overflow;
+    static const Char empty[1] = { 0 };
     if (text == NULL || length < 0)
         length = 0;
     int written = 0;
-    int result = DecodeInto(buffer, *count, &written, text != NULL ? text : "", length);
+    int result = DecodeInto(buffer, *count, &written, text != NULL ? text : empty, length);
     if (result == TLBase64Done)
         *count = written;
     return result;
+}
+
+}
+
+int TLBase64Decode(BYTE* buffer, int* count, const char* text, int length)
+{
+    return DecodeChecked(buffer, count, text, length);
+}
+
+int TLBase64Decode(BYTE* buffer, int* count, const WCHAR* text, int length)
+{
+    return DecodeChecked(buffer, count, text, length);
 }
 
 char* CTLBase64::Encode(const BYTE* bytes, int count)

@@ -33,6 +33,8 @@ enum
 // count holds the buffer's capacity on entry and the bytes written on success. Nothing is
 // ever written beyond the capacity.
 int TLBase64Decode(BYTE* buffer, int* count, const char* text, int length);
+// The same for wide text; a character beyond ASCII is outside the alphabet and skipped.
+int TLBase64Decode(BYTE* buffer, int* count, const WCHAR* text, int length);
 
 class CTLBase64
 {

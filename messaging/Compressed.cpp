@@ -6,6 +6,7 @@
 #include <zlib.h>
 #include <emmintrin.h>
 #include <algorithm>
+#include <atomic>
 #include <new>
 #include <utility>
 #include <string.h>
@@ -152,35 +153,43 @@ public:
     WCHAR m_map[256];
 };
 
+// Appends the characters of count bytes from the ANSI code page, which must have one byte
+// per character, up to the first zero byte; TRUE when it met one. Characters go in through a
+// small buffer: sizing the string first would fill it once for nothing, at a cost close to
+// the conversion's own.
+BOOL AppendSingleByteAnsi(const BYTE* bytes, int count, CString& text)
+{
+    const CAnsiTable& table = CAnsiTable::Get();
+    const int ChunkSize = 1024;
+    WCHAR chunk[ChunkSize];
+    int i = 0;
+    while (i < count && bytes[i] != 0)
+    {
+        int end = std::min(count, i + ChunkSize);
+        int n = 0;
+        while (i < end && bytes[i] != 0)
+        {
+            int done = WidenOwn(chunk + n, bytes + i, end - i, table.m_latinHigh);
+            n += done;
+            i += done;
+            // A block with a zero or another byte, and the rest.
+            for (int stop = i + 16; i < end && i < stop && bytes[i] != 0; i++)
+                chunk[n++] = table.m_map[bytes[i]];
+        }
+        text.Append(chunk, n);
+    }
+    return i < count;
+}
+
 // The text of bytes up to the first zero byte (at the latest at bytes[limit]), from the
-// ANSI code page, into text, whose storage is reused. Characters go in through a small
-// buffer: sizing the string first would fill it once for nothing, at a cost close to the
-// conversion's own.
+// ANSI code page, into text, whose storage is reused.
 void FromAnsi(const BYTE* bytes, int limit, CString& text)
 {
     text.Empty();
-    const CAnsiTable& table = CAnsiTable::Get();
-    if (table.m_singleByte)
+    if (CAnsiTable::Get().m_singleByte)
     {
         text.Preallocate(limit);
-        const int ChunkSize = 1024;
-        WCHAR chunk[ChunkSize];
-        int i = 0;
-        while (i < limit && bytes[i] != 0)
-        {
-            int end = std::min(limit, i + ChunkSize);
-            int n = 0;
-            while (i < end && bytes[i] != 0)
-            {
-                int done = WidenOwn(chunk + n, bytes + i, end - i, table.m_latinHigh);
-                n += done;
-                i += done;
-                // A block with a zero or another byte, and the rest.
-                for (int stop = i + 16; i < end && i < stop && bytes[i] != 0; i++)
-                    chunk[n++] = table.m_map[bytes[i]];
-            }
-            text.Append(chunk, n);
-        }
+        AppendSingleByteAnsi(bytes, limit, text);
         return;
     }
     int length = (int)strlen((const char*)bytes);
@@ -192,12 +201,17 @@ void FromAnsi(const BYTE* bytes, int limit, CString& text)
     text.ReleaseBuffer(chars);
 }
 
-// An owned element that takes over its text instead of copying it: the encoded text of a
-// large value is the largest string of the round trip.
-class CMovedTextElement : public CXMLElement
+// An owned element that takes over its base64 text instead of copying it (the encoded text
+// of a large value is the largest string of the round trip) and writes it as it is, since
+// no character of the alphabet needs escaping.
+class CEncodedTextElement : public CXMLElement
 {
 public:
-    CMovedTextElement(LPCTSTR name, CString& text) : CXMLElement(name, TRUE) { m_text = std::move(text); }
+    CEncodedTextElement(LPCTSTR name, CString& text) : CXMLElement(name, TRUE)
+    {
+        m_text = std::move(text);
+        m_escape = 0;
+    }
 };
 
 [[noreturn]] void ThrowUnreadable(LPCTSTR reason)
@@ -207,23 +221,213 @@ public:
     throw new CParseException(message);
 }
 
-// The zlib stream of count bytes at the default level, as a new buffer (delete[]) of
-// length bytes; NULL when memory runs out, compression fails or the stream is too long.
-Bytef* Deflate(const BYTE* bytes, int count, int* length)
+// zlib's streams are deflate data between a two-byte header and the Adler-32 of the
+// uncompressed bytes. zlib works here on the raw deflate data and the wrapper is done here,
+// with an Adler-32 in SSE2 blocks: zlib's own, one byte at a time, is several times slower
+// and took about a seventh of a signature-sized value's round trip.
+const BYTE kStreamHeader[2] = { 0x78, 0x9C };     // deflate, 32 KB window, default level
+const unsigned int kAdlerBase = 65521;
+const int kAdlerMaxRun = 5552;                     // bytes before the sums must be reduced
+
+unsigned int Adler32(unsigned int adler, const BYTE* bytes, size_t count)
+{
+    unsigned int s1 = adler & 0xFFFF;
+    unsigned int s2 = adler >> 16;
+    const __m128i zero = _mm_setzero_si128();
+    // Each byte adds to s2 once for every byte from it to the end of its block of 16.
+    const __m128i weightsLow = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+    const __m128i weightsHigh = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+    while (count >= 16)
+    {
+        size_t blocks = std::min(count, (size_t)kAdlerMaxRun) / 16;
+        count -= blocks * 16;
+        __m128i sum1 = zero;        // bytes so far, in two 64-bit lanes
+        __m128i prefixes = zero;    // sum1 before each block
+        __m128i weighted = zero;
+        for (size_t b = 0; b < blocks; b++, bytes += 16)
+        {
+            __m128i v = _mm_loadu_si128((const __m128i*)bytes);
+            prefixes = _mm_add_epi32(prefixes, sum1);
+            sum1 = _mm_add_epi32(sum1, _mm_sad_epu8(v, zero));
+            weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(v, zero), weightsLow));
+            weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), weightsHigh));
+        }
+        unsigned int lanes[4];
+        _mm_storeu_si128((__m128i*)lanes, sum1);
+        unsigned long long bytesSum = (unsigned long long)lanes[0] + lanes[2];
+        _mm_storeu_si128((__m128i*)lanes, prefixes);
+        unsigned long long prefixSum = (unsigned long long)lanes[0] + lanes[2];
+        _mm_storeu_si128((__m128i*)lanes, weighted);
+        unsigned long long weightedSum = (unsigned long long)lanes[0] + lanes[1] + lanes[2] + lanes[3];
+        s2 = (unsigned int)((s2 + 16ULL * blocks * s1 + 16ULL * prefixSum + weightedSum) % kAdlerBase);
+        s1 = (unsigned int)((s1 + bytesSum) % kAdlerBase);
+    }
+    for (size_t i = 0; i < count; i++)
+    {
+        s1 += bytes[i];
+        s2 += s1;
+    }
+    return (s1 % kAdlerBase) | ((s2 % kAdlerBase) << 16);
+}
+
+// One zlib state of each kind, kept between values: a new deflate state is about 260 KB in
+// blocks of 64 KB, which the heap may hand out as fresh pages each time, and faulting them in
+// costs more than compressing a signature-sized value. A thread that finds the state taken
+// makes its own and keeps it, ending the other's, so no more than one of each stays alive.
+class CKeptStreams
+{
+public:
+    ~CKeptStreams()
+    {
+        Free(m_deflater.exchange(NULL), TRUE);
+        Free(m_inflater.exchange(NULL), FALSE);
+    }
+
+    static CKeptStreams& Get()
+    {
+        static CKeptStreams streams;
+        return streams;
+    }
+
+    // A raw state at zlib's one-shot settings (the default level, a 32 KB window, memory
+    // level 8), so that each stream is exactly what compress() makes; NULL when memory runs
+    // out.
+    z_stream* TakeDeflater()
+    {
+        z_stream* stream = m_deflater.exchange(NULL);
+        if (stream != NULL && deflateReset(stream) == Z_OK)
+            return stream;
+        Free(stream, TRUE);
+        stream = new (std::nothrow) z_stream();
+        if (stream != NULL
+            && deflateInit2(stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        {
+            delete stream;
+            stream = NULL;
+        }
+        return stream;
+    }
+
+    z_stream* TakeInflater()
+    {
+        z_stream* stream = m_inflater.exchange(NULL);
+        if (stream != NULL && inflateReset(stream) == Z_OK)
+            return stream;
+        Free(stream, FALSE);
+        stream = new (std::nothrow) z_stream();
+        if (stream != NULL && inflateInit2(stream, -MAX_WBITS) != Z_OK)
+        {
+            delete stream;
+            stream = NULL;
+        }
+        return stream;
+    }
+
+    void KeepDeflater(z_stream* stream) { Free(m_deflater.exchange(stream), TRUE); }
+    void KeepInflater(z_stream* stream) { Free(m_inflater.exchange(stream), FALSE); }
+
+    // A state taken for one value and kept again however the value ends.
+    class CTaken
+    {
+    public:
+        explicit CTaken(BOOL deflater)
+            : m_deflater(deflater),
+              m_stream(deflater ? CKeptStreams::Get().TakeDeflater() : CKeptStreams::Get().TakeInflater()) {}
+        ~CTaken()
+        {
+            if (m_stream != NULL && m_deflater)
+                CKeptStreams::Get().KeepDeflater(m_stream);
+            else if (m_stream != NULL)
+                CKeptStreams::Get().KeepInflater(m_stream);
+        }
+        // NULL when memory ran out.
+        z_stream* Stream() const { return m_stream; }
+
+    private:
+        BOOL m_deflater;
+        z_stream* m_stream;
+
+        CTaken(const CTaken&);
+        CTaken& operator=(const CTaken&);
+    };
+
+private:
+    CKeptStreams() : m_deflater(NULL), m_inflater(NULL) {}
+
+    static void Free(z_stream* stream, BOOL deflater)
+    {
+        if (stream == NULL)
+            return;
+        if (deflater)
+            deflateEnd(stream);
+        else
+            inflateEnd(stream);
+        delete stream;
+    }
+
+    std::atomic<z_stream*> m_deflater;
+    std::atomic<z_stream*> m_inflater;
+};
+
+// The zlib stream of count bytes at the default level, as a new buffer (delete[]) of length
+// bytes; NULL when memory runs out, compression fails or the stream is too long. The bytes
+// are taken in pieces of at most InputChunk from input(offset, n), which returns where the n
+// bytes from offset stand. zlib's output does not depend on how its input is cut, so the
+// stream is compress()'s.
+enum { InputChunk = 16384 };
+
+template <typename Input>
+Bytef* Deflate(int count, Input input, int* length)
 {
     uLong bound = compressBound((uLong)count);
+    if (bound > (uLong)0x7FFFFFFF)
+        return NULL;
+    // Only the pages that the stream reaches are ever touched.
     Bytef* compressed = new (std::nothrow) Bytef[bound];
     if (compressed == NULL)
         return NULL;
-    uLongf compressedLength = bound;
-    if (compress(compressed, &compressedLength, bytes, (uLong)count) != Z_OK
-        || compressedLength > (uLongf)0x7FFFFFFF)
+    CKeptStreams::CTaken taken(TRUE);
+    z_stream* stream = taken.Stream();
+    if (stream == NULL)
     {
         delete[] compressed;
         return NULL;
     }
-    *length = (int)compressedLength;
+    // The bound holds any stream with its header and check.
+    memcpy(compressed, kStreamHeader, sizeof(kStreamHeader));
+    stream->next_out = compressed + sizeof(kStreamHeader);
+    stream->avail_out = (uInt)(bound - sizeof(kStreamHeader) - 4);
+    unsigned int adler = 1;
+    int offset = 0;
+    int result;
+    do
+    {
+        if (stream->avail_in == 0 && offset < count)
+        {
+            int n = std::min((int)InputChunk, count - offset);
+            const Bytef* piece = input(offset, n);
+            adler = Adler32(adler, piece, (size_t)n);
+            stream->next_in = (Bytef*)piece;
+            stream->avail_in = (uInt)n;
+            offset += n;
+        }
+        result = deflate(stream, offset == count ? Z_FINISH : Z_NO_FLUSH);
+    } while (result == Z_OK);
+    if (result != Z_STREAM_END)
+    {
+        delete[] compressed;
+        return NULL;
+    }
+    int end = (int)(sizeof(kStreamHeader) + stream->total_out);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        compressed[end++] = (Bytef)(adler >> shift);
+    *length = end;
     return compressed;
+}
+
+Bytef* Deflate(const BYTE* bytes, int count, int* length)
+{
+    return Deflate(count, [bytes](int offset, int) { return bytes + offset; }, length);
 }
 
 // The same for the caller's bytes; NULL also when they are not there.
@@ -364,11 +568,18 @@ CXMLElement* CCompressed::ToXml(const CString& value)
 {
     CCompressed compressed;
     int length = value.GetLength();
-    BYTE* bytes = new BYTE[length + 1];
-    LowBytes(bytes, value, length);
-    bytes[length] = 0;
+    const WCHAR* characters = value;
+    // The characters' low bytes and a terminating zero go to zlib a piece at a time.
+    Bytef* chunk = new (std::nothrow) Bytef[std::min((int)InputChunk, length + 1)];
     int packedLength = 0;
-    Bytef* packed = Deflate(bytes, length + 1, &packedLength);
+    Bytef* packed = chunk == NULL ? NULL : Deflate(length + 1, [&](int offset, int n) {
+        int chars = std::min(n, length - offset);
+        LowBytes(chunk, characters + offset, chars);
+        if (chars < n)
+            chunk[chars] = 0;
+        return (const Bytef*)chunk;
+    }, &packedLength);
+    delete[] chunk;
     // Encoded straight into the wide text that the element carries.
     if (packed != NULL && Base64EncodedLength(packedLength) >= 0)
     {
@@ -381,12 +592,11 @@ CXMLElement* CCompressed::ToXml(const CString& value)
         compressed.m_uncompressedLength = 0;
     }
     delete[] packed;
-    delete[] bytes;
 
     CXMLElement* element = new CXMLElement(_T("compr"), TRUE);
     element->AddAttributeInt(_T("ul"), compressed.m_uncompressedLength);
     if (compressed.m_uncompressedLength > 0)
-        element->AddChild(new CMovedTextElement(_T("c"), compressed.m_compressedText));
+        element->AddChild(new CEncodedTextElement(_T("c"), compressed.m_compressedText));
     else
         element->AddTextChild(_T("c"), compressed.m_compressedText);
     return element;
@@ -394,6 +604,58 @@ CXMLElement* CCompressed::ToXml(const CString& value)
 
 namespace
 {
+
+// Inflates the zlib stream of count bytes into buffer, with the outcomes of uncompress() into
+// a buffer of that capacity: NULL when the stream ended, else the reason. length receives
+// the bytes written. One call with all the room there is lets zlib skip keeping a window of
+// what it wrote.
+const char* Inflate(const Bytef* data, int count, BYTE* buffer, int capacity, int* length)
+{
+    *length = 0;
+    // The header as zlib reads it: a multiple of 31, deflate, a window of at most 32 KB, and
+    // no preset dictionary, which a value never has.
+    if (count < 2 || ((data[0] << 8) | data[1]) % 31 != 0 || (data[0] & 0x0F) != Z_DEFLATED
+        || (data[0] >> 4) > 7 || (data[1] & 0x20) != 0)
+        return "Corrupted data";
+    CKeptStreams::CTaken taken(FALSE);
+    z_stream* stream = taken.Stream();
+    if (stream == NULL)
+        return "Not enough memory";
+    stream->next_in = (Bytef*)data + 2;
+    stream->avail_in = (uInt)(count - 2);
+    stream->next_out = buffer;
+    stream->avail_out = (uInt)capacity;
+    int result = inflate(stream, Z_FINISH);
+    *length = (int)stream->total_out;
+    if (result == Z_STREAM_END)
+    {
+        // The check follows the deflate data.
+        if (stream->avail_in < 4)
+            result = Z_BUF_ERROR;
+        else
+        {
+            const Bytef* check = stream->next_in;
+            unsigned int expected = ((unsigned int)check[0] << 24) | (check[1] << 16) | (check[2] << 8) | check[3];
+            if (Adler32(1, buffer, (size_t)*length) != expected)
+                result = Z_DATA_ERROR;
+        }
+    }
+    switch (result)
+    {
+    case Z_STREAM_END:
+        return NULL;
+    case Z_BUF_ERROR:
+        // With room left the input ended early, else the room ran out.
+        return stream->avail_out > 0 ? "Corrupted data" : "Dest. buf too small";
+    case Z_NEED_DICT:
+    case Z_DATA_ERROR:
+        return "Corrupted data";
+    case Z_MEM_ERROR:
+        return "Not enough memory";
+    default:
+        return "Unknown error";
+    }
+}
 
 // Reads the "compr" element the reader stands at into value, as FromXml describes, reusing
 // value's storage: a caller that reads many values keeps one buffer warm.
@@ -415,20 +677,27 @@ void ReadValue(CXmlReader* reader, CString& value)
         return;
     }
 
-    int textLength = compressed.m_compressedText.GetLength();
-    char* text = new (std::nothrow) char[textLength + 1];
-    BYTE* buffer = new (std::nothrow) BYTE[expected + 1];
-    if (text == NULL || buffer == NULL)
+    // Never more bytes than characters: the text is as long as any buffer it decodes into.
+    int decodedLength = compressed.m_compressedText.GetLength();
+    BYTE* decoded = new (std::nothrow) BYTE[decodedLength + 1];
+    if (decoded == NULL)
+        ThrowUnreadable(_T("Not enough memory"));
+    if (TLBase64Decode(decoded, &decodedLength, compressed.m_compressedText, compressed.m_compressedText.GetLength())
+        != TLBase64Done)
     {
-        delete[] text;
-        delete[] buffer;
+        delete[] decoded;
+        ThrowUnreadable(_T("DecodeBase64 failed"));
+    }
+
+    BYTE* buffer = new (std::nothrow) BYTE[expected + 1];
+    if (buffer == NULL)
+    {
+        delete[] decoded;
         ThrowUnreadable(_T("Not enough memory"));
     }
-    AsciiBytes(text, compressed.m_compressedText, textLength);
-    text[textLength] = 0;
     int length = 0;
-    const char* failure = Decompress(text, buffer, expected, &length);
-    delete[] text;
+    const char* failure = Inflate(decoded, decodedLength, buffer, expected, &length);
+    delete[] decoded;
     CString reason;
     if (failure != NULL)
         reason = CString(failure);

@@ -602,3 +602,92 @@ TEST(QueueService, ABurstOfAnswersSavesTheHistoryOnceAndThenTheQueueFiles)
     EXPECT_NE(std::string::npos, FileText(folder + L"\\" + Str(other) + L".msg").find("failed_attempts=\"4\""));
     EXPECT_EQ(expected.size(), history.calls.size());
 }
+
+TEST(OutgoingQueue, LoadReadsEveryFileAsExpatDoes)
+{
+    // Files in the queue's own form are read without expat; every file, in that form or close
+    // to it, must give the entry (or none) and the same need of a rewrite that expat gives.
+    const std::string stems[] = {
+        "<reliable guid=\"@\" content=\"&lt;ph a=&quot;1&quot; b=&apos;2&apos;/&gt; &amp; more\" failed_attempts=\"2\"/>",
+        "<reliable guid=\"@\" content=\"&#65;&#x42;&#x0043;&#xA;&#x09;&#x0D;&#10;&#x1F600;&#xFFFD;&#xE000;\"/>",
+        "<reliable guid=\"@\" content=\"caf\xE9 \xFF \xA0\" failed_attempts=\"0\"/>",
+        "<reliable guid=\"@\" content=\"a\x80" "b\x9F\x7F\"/>",
+        "<reliable guid=\"@\" content=\"tab\there line\nfeed cr\r\nlf\"/>",
+        "<reliable guid=\"@\" content=\"bad &#0; ref\"/>",
+        "<reliable guid=\"@\" content=\"&#xD800;\"/>",
+        "<reliable guid=\"@\" content=\"&#xFFFE;\"/>",
+        "<reliable guid=\"@\" content=\"&#X41;\"/>",
+        "<reliable guid=\"@\" content=\"&#x110000;\"/>",
+        "<reliable guid=\"@\" content=\"&#;&#x;\"/>",
+        "<reliable guid=\"@\" content=\"&foo; &\"/>",
+        "<reliable guid=\"@\" content=\"&lt\"/>",
+        "<reliable guid=\"@\" content=\"a<b\"/>",
+        "<reliable guid=\"@\" content=\"control \x01 byte\"/>",
+        "<reliable guid='@' content='single'/>",
+        "<reliable guid = \"@\" content=\"spaced\"/>",
+        "<reliable\tguid=\"@\"\ncontent=\"white\"\r\n/>",
+        "<reliable guid=\"@\"  content=\"two spaces\"   />",
+        "<reliable guid=\"@\" content=\"one\" content=\"two\"/>",
+        "<reliable guid=\"@\" content=\"lower\" Content=\"upper\"/>",
+        "<reliable guid=\"@\" content=\"\" failed_attempts=\"5\"/>",
+        "<reliable guid=\"@\" a:b=\"1\" x.y-z_1=\"2\" content=\"names\"/>",
+        "<reliable guid=\"@\" 1a=\"1\" content=\"digit first\"/>",
+        "<reliable guid=\"@\" content=\"trailing white\"/> \r\n\t",
+        "<reliable guid=\"@\" content=\"trailing junk\"/>x",
+        "<reliable guid=\"@\" content=\"trailing comment\"/><!-- c -->",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><reliable guid=\"@\" content=\"declared \xC3\xA9\"/>",
+        "\xEF\xBB\xBF<reliable guid=\"@\" content=\"bom\"/>",
+        " <reliable guid=\"@\" content=\"leading space\"/>",
+        "<reliable guid=\"@\" content=\"children\"><x/></reliable>",
+        "<reliable guid=\"@\" content=\"open\">",
+        "<reliable guid=\"@\" content=\"unterminated",
+        "<reliable guid=\"@\" content=\"cut\"/",
+        "<reliable guid=\"@\" content=\"cut\"",
+        "<reliable/>",
+        "<other guid=\"@\" content=\"another element\"/>",
+        "<reliable guid=\"00000000-0000-4000-8000-000000000000\" content=\"another guid\"/>",
+    };
+    TempDir dir;
+    std::wstring folder = dir / L"msg";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), NULL));
+    struct Expected { CString guid; bool loaded; CString content; int failedAttempts; bool rewrite; };
+    std::vector<Expected> expected;
+    int rewrites = 0;
+    for (size_t i = 0; i < sizeof(stems) / sizeof(stems[0]); i++)
+    {
+        CString guid;
+        guid.Format(_T("0a1b2c3d-0000-4000-8000-%012x"), (unsigned)i + 1);
+        std::string bytes = stems[i];
+        size_t at = bytes.find('@');
+        if (at != std::string::npos)
+            bytes.replace(at, 1, (LPCSTR)CStringA(guid));
+        std::wstring path = folder + L"\\" + (LPCTSTR)guid + L".msg";
+        ASSERT_TRUE(WriteFileBytes(path, bytes));
+
+        CMessageFileHandler handler;
+        CXMLFileReader reader(&handler);
+        BOOL parsed = reader.ParseFile(path.c_str());
+        COutgoingMessage* entry = handler.TakeEntry();
+        Expected e = { guid, entry != NULL, entry ? entry->GetContent() : CString(), entry ? entry->GetFailedAttempts() : -1,
+                       entry != NULL && (!parsed || entry->GetGuid() != guid) };
+        rewrites += e.rewrite;
+        expected.push_back(e);
+        if (entry != NULL)
+            entry->Release();
+    }
+
+    COutgoingQueue queue(folder.c_str());
+    EXPECT_EQ(rewrites, queue.GetRewrittenCount());
+    for (size_t i = 0; i < expected.size(); i++)
+    {
+        const Expected& e = expected[i];
+        SCOPED_TRACE(stems[i]);
+        COutgoingMessage* entry = queue.GetEntry(e.guid);
+        ASSERT_EQ(e.loaded, entry != NULL);
+        if (entry == NULL)
+            continue;
+        EXPECT_EQ(Str(e.content), Str(entry->GetContent()));
+        EXPECT_EQ(e.failedAttempts, entry->GetFailedAttempts());
+        entry->Release();
+    }
+}

@@ -315,6 +315,27 @@ TEST(Compressed, StreamsAreThoseOfTheOneShotCompress)
     for (int pass = 0; pass < 2; pass++)
         for (const std::string& input : inputs)
             EXPECT_EQ(oneShot(input), CompressedBase64(input)) << input.size();
+    // A value goes to zlib in pieces; around the piece size, the size of the window and the
+    // size of the stream's output pieces, its stream is still the one-shot one of its bytes.
+    std::vector<int> valueSizes = { 4095, 4096, 4097, 8192, 32767, 32768, 65537, 300000 };
+    for (int size : valueSizes)
+    {
+        CString value;
+        std::string bytes;
+        for (int i = 0; i < size; i++)
+        {
+            // Mostly repeating text with a changing number, so that the stream has matches
+            // near and far and its pieces are of varied length.
+            wchar_t c = i % 97 == 0 ? (wchar_t)('0' + (i / 97) % 10) : (wchar_t)("<pl n=\"3707\">&amp;"[i % 17]);
+            value += c;
+            bytes += (char)c;
+        }
+        bytes.push_back('\0');
+        CXMLElement* element = CCompressed::ToXml(value);
+        ASSERT_EQ(1, element->GetChildCount());
+        EXPECT_EQ(oneShot(bytes), std::string((LPCSTR)CStringA(element->GetChild(0)->GetText()))) << size;
+        delete element;
+    }
     std::string fromThread;
     HANDLE thread = CreateThread(NULL, 0, [](LPVOID p) -> DWORD {
         char* text = NULL;
@@ -328,4 +349,49 @@ TEST(Compressed, StreamsAreThoseOfTheOneShotCompress)
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
     EXPECT_EQ(oneShot("from another thread"), fromThread);
+}
+
+TEST(Compressed, StreamsAreCheckedAsUncompressChecksThem)
+{
+    // The stream's header, deflate data and check, cut short or with a bit changed, read as a
+    // value of its length and of one less: the outcome is what uncompress() makes of the bytes.
+    const std::string plain("hello, hello, hello world\0", 26);
+    std::vector<Bytef> packed(compressBound((uLong)plain.size()));
+    uLongf packedLength = (uLongf)packed.size();
+    ASSERT_EQ(Z_OK, compress(&packed[0], &packedLength, (const Bytef*)plain.data(), (uLong)plain.size()));
+    const std::string stream((const char*)&packed[0], packedLength);
+    std::vector<std::string> variants;
+    for (size_t cut = 0; cut < stream.size(); cut++)
+        variants.push_back(stream.substr(0, cut));
+    for (size_t i = 0; i < stream.size(); i++)
+        for (int bit : { 0x01, 0x20, 0x80 })
+        {
+            std::string changed = stream;
+            changed[i] = (char)(changed[i] ^ bit);
+            variants.push_back(changed);
+        }
+    variants.push_back(stream + "trailing");
+    const std::wstring unreadable = L"CParseException: Unreadable compressed value: ";
+    for (const std::string& variant : variants)
+        for (int ul : { (int)plain.size(), (int)plain.size() - 1 })
+        {
+            std::vector<Bytef> buffer(ul);
+            uLongf length = (uLongf)ul;
+            int result = uncompress(&buffer[0], &length, (const Bytef*)variant.data(), (uLong)variant.size());
+            std::wstring expected = result == Z_BUF_ERROR ? unreadable + L"Dest. buf too small"
+                                    : result == Z_DATA_ERROR ? unreadable + L"Corrupted data"
+                                    : (int)length != ul || buffer[ul - 1] != 0 ? unreadable + L"length does not match \"ul\""
+                                    : L"";
+            ASSERT_TRUE(result == Z_OK || !expected.empty()) << result;
+            CString ulText;
+            ulText.Format(_T("%d"), ul);
+            CString xml = _T("<compr ul=\"") + ulText + _T("\"><c>") +
+                          Base64Encode((const BYTE*)variant.data(), (int)variant.size()) + _T("</c></compr>");
+            CString value;
+            EXPECT_EQ(expected, Unpack(xml, value)) << (LPCTSTR)xml;
+            if (expected.empty())
+            {
+                EXPECT_STREQ(L"hello, hello, hello world", value);
+            }
+        }
 }
