@@ -342,38 +342,14 @@ int RunLoadChild(LPCTSTR folder)
 
 BOOL MeasureLoadMemory(LPCTSTR folder, double& workingSetMB, double& privateMB)
 {
-    WCHAR exe[MAX_PATH];
-    GetModuleFileNameW(NULL, exe, MAX_PATH);
     // Without its trailing backslash, which would escape the closing quote.
     CString bare = folder;
     bare.TrimRight(_T("\\"));
-    CString command;
-    command.Format(_T("\"%s\" --load \"%s\""), exe, (LPCTSTR)bare);
-    SECURITY_ATTRIBUTES sa = { sizeof(sa), NULL, TRUE };
-    HANDLE readPipe = NULL, writePipe = NULL;
-    if (!CreatePipe(&readPipe, &writePipe, &sa, 0))
-        return FALSE;
-    SetHandleInformation(readPipe, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW si = { sizeof(si) };
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = writePipe;
-    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION pi;
-    std::wstring line((LPCTSTR)command);
-    BOOL started = CreateProcessW(NULL, &line[0], NULL, NULL, TRUE, 0, NULL, NULL, &si, &pi);
-    CloseHandle(writePipe);
+    CString arguments;
+    arguments.Format(_T("--load \"%s\""), (LPCTSTR)bare);
     std::string output;
-    char buffer[256];
-    DWORD read = 0;
-    while (started && ReadFile(readPipe, buffer, sizeof(buffer), &read, NULL) && read > 0)
-        output.append(buffer, read);
-    CloseHandle(readPipe);
-    if (!started)
+    if (!RunSelf((LPCTSTR)arguments, output))
         return FALSE;
-    WaitForSingleObject(pi.hProcess, INFINITE);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
     int ok = 0, codes = 0, items = 0;
     if (sscanf(output.c_str(), "%d %lf %lf %d %d", &ok, &workingSetMB, &privateMB, &codes, &items) != 5 || !ok)
         return FALSE;
