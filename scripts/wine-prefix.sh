@@ -41,12 +41,22 @@ wine_take_slot() {
     if [ "$(cat "$slot/.tarvel-dpi" 2>/dev/null)" != "$dpi" ]; then
         # Read by every program that starts, the desktop's first.
         # Its output goes to a file, not a pipe, which a service the command starts could hold.
-        if ! WINEPREFIX="$slot" wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
-            /d "$dpi" /f </dev/null >"$slot.reg-add.log" 2>&1 8>&-; then
-            printf 'wine-prefix: the dpi of %s could not be set to %s:\n' "$slot" "$dpi" >&2
-            cat "$slot.reg-add.log" >&2
-            return 1
-        fi
+        # A slot's server that ends on its idle timer just as the command comes can refuse it:
+        # the server is started again and the command tried once more.
+        local try
+        for try in 1 2 3; do
+            if WINEPREFIX="$slot" wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
+                /d "$dpi" /f </dev/null >"$slot.reg-add.log" 2>&1 8>&-; then
+                break
+            fi
+            if [ "$try" -eq 3 ]; then
+                printf 'wine-prefix: the dpi of %s could not be set to %s:\n' "$slot" "$dpi" >&2
+                cat "$slot.reg-add.log" >&2
+                return 1
+            fi
+            sleep 0.5
+            WINEPREFIX="$slot" wineserver -p"$WINE_SLOT_PERSIST" </dev/null >/dev/null 2>&1 8>&- || true
+        done
         printf '%s' "$dpi" >"$slot/.tarvel-dpi"
     fi
     WINE_SLOT=$slot

@@ -238,6 +238,13 @@ public:
         return WaitForMultipleObjects(2, waits, FALSE, 60000) == WAIT_OBJECT_0;
     }
 
+    // STILL_ACTIVE while it runs.
+    DWORD ExitCode() const
+    {
+        DWORD code = 0;
+        return m_process != NULL && GetExitCodeProcess(m_process, &code) ? code : 0xFFFFFFFF;
+    }
+
     void Kill()
     {
         TerminateProcess(m_process, 9);
@@ -296,7 +303,7 @@ TEST_P(QueueCrash, KilledWritersLoseNothingReported)
     for (int kill = 0; kill < kKills; kill++)
     {
         CCrashChild& child = children[kill % 2];
-        ASSERT_TRUE(child.Go()) << "the child did not start its loop";
+        ASSERT_TRUE(child.Go()) << "the child did not start its loop (exit code " << child.ExitCode() << ")";
         Sleep(random() % 30);
         child.Kill();
         if (kill + 1 < kKills)

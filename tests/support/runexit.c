@@ -31,7 +31,19 @@ int wmain(int argc, wchar_t** argv)
     STARTUPINFOW si = { sizeof(si) };
     PROCESS_INFORMATION pi;
     DWORD code = 255;
-    if (CreateProcessW(NULL, cmd, NULL, NULL, TRUE, 0, NULL, NULL, &si, &pi))
+    /* Wine now and then fails to start a process on a machine that is very busy (an internal
+       error, 1359): a few more tries, each said. */
+    BOOL started = FALSE;
+    for (int attempt = 1; attempt <= 5 && !started; ++attempt)
+    {
+        started = CreateProcessW(NULL, cmd, NULL, NULL, TRUE, 0, NULL, NULL, &si, &pi);
+        if (!started && attempt < 5)
+        {
+            fwprintf(stderr, L"runexit: starting %ls failed with error %lu; trying again\n", argv[2], GetLastError());
+            Sleep(200);
+        }
+    }
+    if (started)
     {
         WaitForSingleObject(pi.hProcess, INFINITE);
         GetExitCodeProcess(pi.hProcess, &code);
