@@ -28,13 +28,6 @@ namespace
 const UINT WM_REGISTRATION_HELD_SCANS = WM_APP + 1;
 const int kMaxValueTextLength = 500;
 
-CString LoadText(UINT nId)
-{
-    CString text;
-    text.LoadString(nId);
-    return text;
-}
-
 void StartScanner()
 {
     CScannerWindow::GetInstance()->Start();
@@ -363,7 +356,7 @@ void CEventRegistrationProcess::OnTakePicture(WPARAM wLine, LPARAM)
         pPicture = NULL;
         Tell(LoadText(IDS_REG_PICTURE_NOT_SAVED));
     }
-    m_nModalDepth--;
+    EndModal();
     if (pPicture != NULL)
     {
         CPictureAttachment* pAttachment = new CPictureAttachment();
@@ -375,8 +368,6 @@ void CEventRegistrationProcess::OnTakePicture(WPARAM wLine, LPARAM)
     }
     pLine->Release();
     RefreshTopPage();
-    if (m_heldScans.GetSize() > 0)
-        PostMessage(WM_REGISTRATION_HELD_SCANS);
 }
 
 BOOL CEventRegistrationProcess::CheckFilesReadable()
@@ -422,9 +413,7 @@ void CEventRegistrationProcess::OnFinish()
         dlg.SetNameRequired(TRUE);
         dlg.SetTitle(LoadText(IDS_REG_SIGNATURE_TITLE));
         dlg.SetBackText(LoadText(IDS_CANCEL));
-        m_nModalDepth++;
-        INT_PTR nResult = dlg.DoModal();
-        m_nModalDepth--;
+        INT_PTR nResult = RunModal(dlg);
         if (nResult == IDOK)
         {
             m_pRegistration->SetSignature(dlg.GetSavedBitmap());
@@ -438,11 +427,7 @@ void CEventRegistrationProcess::OnFinish()
         // Packages scanned while the receiver signed were not seen by the receiver: they
         // join the open registration, and the next finish asks for a signature again.
         if (nResult != IDOK || m_heldScans.GetSize() > 0)
-        {
-            if (m_heldScans.GetSize() > 0)
-                PostMessage(WM_REGISTRATION_HELD_SCANS);
             return;
-        }
     }
     if (GetGpsMode() != 0)
         m_pRegistration->SetPosition(m_pTracker != NULL ? m_pTracker->GetRecentPosition() : NULL);
@@ -459,9 +444,7 @@ BOOL CEventRegistrationProcess::Ask(const CString& question)
 {
     m_nModalDepth++;
     BOOL bYes = AskYesNo(question);
-    m_nModalDepth--;
-    if (m_heldScans.GetSize() > 0 && m_hWnd != NULL)
-        PostMessage(WM_REGISTRATION_HELD_SCANS);
+    EndModal();
     return bYes;
 }
 
@@ -469,19 +452,23 @@ void CEventRegistrationProcess::Tell(const CString& message)
 {
     m_nModalDepth++;
     ShowMessage(message);
-    m_nModalDepth--;
-    if (m_heldScans.GetSize() > 0 && m_hWnd != NULL)
-        PostMessage(WM_REGISTRATION_HELD_SCANS);
+    EndModal();
 }
 
 INT_PTR CEventRegistrationProcess::RunModal(CDialog& dialog)
 {
     m_nModalDepth++;
     INT_PTR nResult = dialog.DoModal();
+    EndModal();
+    return nResult;
+}
+
+void CEventRegistrationProcess::EndModal()
+{
     m_nModalDepth--;
+    // What came in meanwhile is taken once the package page is on top again.
     if (m_heldScans.GetSize() > 0 && m_hWnd != NULL)
         PostMessage(WM_REGISTRATION_HELD_SCANS);
-    return nResult;
 }
 
 CPackageEditWnd* CEventRegistrationProcess::GetPackagePage()

@@ -84,6 +84,8 @@ protected:
     BOOL Ask(const CString& question);
     void Tell(const CString& message);
     INT_PTR RunModal(CDialog& dialog);
+    // Ends what Ask, Tell, RunModal or the camera began; the scans held meanwhile go on.
+    void EndModal();
     // The held scans, when nothing is open and the package page is on top.
     void HandleHeldScans();
     BOOL IsReadyForScans();

@@ -403,18 +403,9 @@ void COutgoingQueue::LoadEntry(CMessageFileHandler& handler, const CString& name
 
 BOOL COutgoingQueue::Add(COutgoingMessage* entry)
 {
-    if (entry == NULL)
-        return FALSE;
-    CSingleLock lock(&m_lock, TRUE);
-    if (!IsGuidText(entry->GetGuid()) || Find(entry->GetGuid()) != NULL)
-        return FALSE;
-    // An entry that has no file would be lost in a restart while its caller believes it
-    // queued: it is queued only once its file stands.
-    if (!WriteFile(entry))
-        return FALSE;
-    entry->AddRef();
-    m_entries.AddTail(entry);
-    return TRUE;
+    CPtrArray entries;
+    entries.Add(entry);
+    return AddAll(entries);
 }
 
 BOOL COutgoingQueue::AddAll(const CPtrArray& entries)
@@ -431,11 +422,13 @@ BOOL COutgoingQueue::AddAll(const CPtrArray& entries)
                 return FALSE;
         }
     }
+    // An entry that has no file would be lost in a restart while its caller believes it
+    // queued: none is queued before every file stands.
     for (INT_PTR i = 0; i < entries.GetSize(); i++)
     {
         if (!WriteFile((COutgoingMessage*)entries.GetAt(i)))
         {
-            for (INT_PTR j = 0; j <= i; j++)
+            for (INT_PTR j = 0; j < i; j++)
                 DeleteFile(((COutgoingMessage*)entries.GetAt(j))->GetGuid());
             return FALSE;
         }

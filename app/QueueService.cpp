@@ -24,19 +24,13 @@ CString CQueueService::Enqueue(const CXMLElement* document)
 BOOL CQueueService::Enqueue(const CXMLElement* document, CString& guid)
 {
     guid.Empty();
-    // A document without a name would reach the server as "<>".
-    if (m_queue == NULL || document == NULL || document->GetName().IsEmpty())
+    CPtrArray documents;
+    documents.Add((void*)document);
+    CStringArray guids;
+    if (!EnqueueAll(documents, guids))
         return FALSE;
-    CString newGuid;
-    NewGuidText(newGuid);
-    COutgoingMessage* entry = new COutgoingMessage();
-    entry->SetGuid(newGuid);
-    entry->SetContent(document->GetXml());
-    BOOL added = m_queue->Add(entry);
-    entry->Release();
-    if (added)
-        guid = newGuid;
-    return added;
+    guid = guids[0];
+    return TRUE;
 }
 
 BOOL CQueueService::EnqueueAll(const CPtrArray& documents, CStringArray& guids)
@@ -60,7 +54,7 @@ BOOL CQueueService::EnqueueEach(CPtrArray& documents, CStringArray& guids, BOOL 
     CPtrArray entries;
     CStringArray newGuids;
     BOOL built = TRUE;
-    for (INT_PTR i = 0; i < documents.GetSize() && built; i++)
+    for (INT_PTR i = 0; i < documents.GetSize(); i++)
     {
         const CXMLElement* document = (const CXMLElement*)documents.GetAt(i);
         // A document without a name would reach the server as "<>".
