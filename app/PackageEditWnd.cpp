@@ -5,6 +5,7 @@
 #include "devices/ScannerWindow.h"
 #include "foundation/DeviceModel.h"
 #include "foundation/ScanSource.h"
+#include "foundation/Utils.h"
 #include "foundation/WindowMessages.h"
 #include "resources/resource.h"
 #include "ui/AlphaImage.h"
@@ -26,13 +27,6 @@ const int kButtonHeight = 45;
 const int kButtonImageSize = 24;
 const int kMarkerImageSize = 24;
 const int kMarkerCorner = 5;
-
-CString LoadText(UINT nId)
-{
-    CString text;
-    text.LoadString(nId);
-    return text;
-}
 
 }
 

@@ -4,6 +4,7 @@
 #include "devices/Picture.h"
 #include "devices/ScannerWindow.h"
 #include "foundation/DeviceModel.h"
+#include "foundation/Utils.h"
 #include "messaging/FileElement.h"
 #include "messaging/GuidText.h"
 #include "resources/resource.h"
@@ -28,13 +29,6 @@ CAMERACAPTURE_STILLQUALITY StillQualityFor(int nQuality)
     case 2: return CAMERACAPTURE_STILLQUALITY_HIGH;
     default: return CAMERACAPTURE_STILLQUALITY_DEFAULT;
     }
-}
-
-CString LoadText(UINT nId)
-{
-    CString text;
-    text.LoadString(nId);
-    return text;
 }
 
 // Stops the running scanner for one scope and starts it again at the end.

@@ -1,4 +1,5 @@
 #include "devices/GPSAddressDlg.h"
+#include "foundation/Utils.h"
 #include "resources/resource.h"
 #include "ui/AlphaImage.h"
 #include "ui/Dpi.h"
@@ -16,13 +17,6 @@ const DWORD kFieldStyle = 0x50810000;       // child, visible, border, tab stop
 const DWORD kStreetBoxStyle = 0x50810002;   // and a drop-down with an edit field
 const DWORD kTypeBoxStyle = 0x50810003;     // and a drop-down list
 const DWORD kButtonStyle = 0x50010000;
-
-CString LoadText(UINT nId)
-{
-    CString text;
-    text.LoadString(nId);
-    return text;
-}
 
 CString TextOf(const CWnd& wnd)
 {

@@ -27,13 +27,6 @@ CString g_strServer;
 DWORD g_nBusyWaitMs = kDefaultBusyWaitMs;
 volatile LONG g_nDownloads = 0;
 
-CString LoadText(UINT nId)
-{
-    CString text;
-    text.LoadString(nId);
-    return text;
-}
-
 BOOL CheckDownloadedLibrary(LPCTSTR pszTempPath, CString& strError)
 {
     if (CheckCodeSignature(pszTempPath) == CodeSignatureValid)

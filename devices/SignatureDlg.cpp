@@ -1,4 +1,5 @@
 #include "devices/SignatureDlg.h"
+#include "foundation/Utils.h"
 #include "resources/resource.h"
 #include "ui/Dpi.h"
 #include "ui/FileBitmap.h"
@@ -11,13 +12,6 @@ namespace
 
 // The fields' text size, as the row labels and the text entry dialog.
 const int kFieldFontHeight = 13;
-
-CString LoadText(UINT nId)
-{
-    CString text;
-    text.LoadString(nId);
-    return text;
-}
 
 CString FieldText(const CCustomEdit& field)
 {

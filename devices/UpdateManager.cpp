@@ -37,13 +37,6 @@ CString Caption(const CString& fallback)
     return pszName != NULL && *pszName != 0 ? CString(pszName) : fallback;
 }
 
-CString LoadText(UINT nId)
-{
-    CString text;
-    text.LoadString(nId);
-    return text;
-}
-
 BOOL ReadWholeFile(HANDLE hFile, std::vector<BYTE>& bytes)
 {
     LARGE_INTEGER size;

@@ -264,3 +264,10 @@ char* StringToMultiByte(LPCTSTR pszText)
     }
     return pBuffer;
 }
+
+CString LoadText(UINT nId)
+{
+    CString text;
+    text.LoadString(nId);
+    return text;
+}

@@ -17,6 +17,9 @@ CString GetModulePath(HMODULE hModule);
 // The path up to and including its last "\"; empty when it has none.
 CString GetFolderOfPath(LPCTSTR pszPath);
 
+// The string table's text of that id; empty when it has none.
+CString LoadText(UINT nId);
+
 // The whole file as text from the ANSI code page, line ends turned into "\n". A missing
 // file gives an empty string. Throws CMemoryException* when no buffer can be had and
 // CFileException* when the file cannot be opened or read.
