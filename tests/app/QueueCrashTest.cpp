@@ -7,6 +7,7 @@
 #include <map>
 #include <random>
 #include "QueueTestSupport.h"
+#include "support/ProcessStart.h"
 
 namespace
 {
@@ -212,16 +213,8 @@ public:
                                journalPath + L"\" " + std::to_wstring(seed) + L" " + readyName + L" " + goName;
         STARTUPINFOW startup = { sizeof(startup) };
         PROCESS_INFORMATION process = {};
-        // Wine now and then fails to start a process on a machine that is very busy; that is
-        // not what this test is about, so a few more tries are given.
-        for (int attempt = 1; !CreateProcessW(NULL, &command[0], NULL, NULL, FALSE, 0, NULL, NULL, &startup, &process);
-             attempt++)
-        {
-            if (attempt == 5)
-                return Failed("CreateProcess");
-            printf("queue crash: starting a child failed with error %lu; trying again\n", GetLastError());
-            Sleep(200);
-        }
+        if (!CreateProcessRetrying(NULL, &command[0], FALSE, &startup, &process))
+            return Failed("CreateProcess");
         CloseHandle(process.hThread);
         m_process = process.hProcess;
         return true;

@@ -2,6 +2,7 @@
 #include "devices/HttpTestSupport.h"
 #include "devices/UpdateManager.h"
 #include "ceplatform.h"
+#include "support/ProcessStart.h"
 #include "support/TempDir.h"
 #include <atomic>
 #include <tlhelp32.h>
@@ -63,7 +64,7 @@ bool StartProgram(const std::wstring& program, const std::wstring& arguments, HA
     ZeroMemory(&startup, sizeof(startup));
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info;
-    if (!CreateProcessW(program.c_str(), &commandLine[0], NULL, NULL, FALSE, 0, NULL, NULL, &startup, &info))
+    if (!CreateProcessRetrying(program.c_str(), &commandLine[0], FALSE, &startup, &info))
         return false;
     CloseHandle(info.hThread);
     hProcess = info.hProcess;
